@@ -28,15 +28,15 @@ std::optional<PayeeForm> OpenPayeeForm(DataContext& data, PayeeKey key) {
   return form;
 }
 
-std::optional<PayeeKey> PayeeNameExists(DataContext& data, std::string_view name, PayeeKey excluded) {
-  const auto found = store::FindDuplicateName(data.db(), "SELECT ID FROM PayAccounts WHERE PayName = '%s' AND Deleted = 0",
-                                              name, std::nullopt, excluded != 0 ? KeyText(excluded) : std::string{});
-  if (!found) return std::nullopt;
-  return store::ParseInt32Prefix(*found);
+namespace {
+
+// The live payee's key of that exact name, or empty. Bound and prepared once:
+// an import asks this for every new name of a statement.
+std::string LivePayeeKeyText(DataContext& data, std::string_view name) {
+  return store::QueryFirstTextBound(data.db(), "SELECT ID FROM PayAccounts WHERE PayName = ?1 AND Deleted = 0", {name});
 }
 
-std::optional<PayeeKey> AddPayee(DataContext& data, std::string_view name, std::string_view notes) {
-  if (PayeeNameExists(data, name)) return std::nullopt;
+std::optional<PayeeKey> AddNewPayee(DataContext& data, std::string_view name, std::string_view notes) {
   WriteGuard guard(data.db());
   Table table(data.db(), "PayAccounts");
   Record r;
@@ -47,6 +47,23 @@ std::optional<PayeeKey> AddPayee(DataContext& data, std::string_view name, std::
   const std::string key = r.key();
   if (!store::SaveRecord(r) || key.empty() || !guard.commit()) return std::nullopt;
   return store::ParseInt32Prefix(key);
+}
+
+}  // namespace
+
+std::optional<PayeeKey> PayeeNameExists(DataContext& data, std::string_view name, PayeeKey excluded) {
+  const std::string found =
+      excluded != 0 ? store::QueryFirstTextBound(
+                          data.db(), "SELECT ID FROM PayAccounts WHERE PayName = ?1 AND Deleted = 0 AND ID != ?2",
+                          {name, KeyText(excluded)})
+                    : LivePayeeKeyText(data, name);
+  if (found.empty()) return std::nullopt;
+  return store::ParseInt32Prefix(found);
+}
+
+std::optional<PayeeKey> AddPayee(DataContext& data, std::string_view name, std::string_view notes) {
+  if (PayeeNameExists(data, name)) return std::nullopt;
+  return AddNewPayee(data, name, notes);
 }
 
 bool EditPayee(DataContext& data, PayeeKey key, std::string_view name, std::string_view notes) {
@@ -68,10 +85,9 @@ bool DeletePayee(DataContext& data, PayeeKey key) {
 
 PayeeKey FindPayeeId(DataContext& data, std::string_view name, bool includeDeleted) {
   if (name == kUnassigned) return 0;
-  std::string key = store::QueryFirstText(
-      data.db(), FormatSql("SELECT ID FROM PayAccounts WHERE PayName = '%Q' AND Deleted = 0", {name}));
+  std::string key = LivePayeeKeyText(data, name);
   if (key.empty() && includeDeleted) {
-    key = store::QueryFirstText(data.db(), FormatSql("SELECT ID FROM PayAccounts WHERE PayName = '%Q'", {name}));
+    key = store::QueryFirstTextBound(data.db(), "SELECT ID FROM PayAccounts WHERE PayName = ?1", {name});
   }
   return key.empty() ? -1 : store::ParseInt32Prefix(key);
 }
@@ -166,7 +182,8 @@ std::optional<PayeeKey> PayeeFromTypedName(DataContext& data, std::string_view t
   if (name.empty()) return std::nullopt;
   const PayeeKey found = FindPayeeId(data, name, false);
   if (found >= 0) return found;
-  return AddPayee(data, name, "");
+  // The lookup just made is the duplicate check AddPayee would repeat.
+  return AddNewPayee(data, name, "");
 }
 
 }  // namespace tallyvane::ledger

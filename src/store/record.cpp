@@ -545,6 +545,13 @@ int64_t Query::int64(int column, int64_t fallback) const {
   return ParseInt64Prefix(ColumnText(stmt_, column));
 }
 
+std::string_view Query::view(int column) const {
+  if (column < 0 || column >= columnCount_) return {};
+  const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+  if (bytes == nullptr) return {};
+  return {bytes, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))};
+}
+
 void Query::next() {
   if (stmt_ == nullptr) {
     columnCount_ = 0;
@@ -601,6 +608,20 @@ bool Execute(Db& db, std::string_view format, std::initializer_list<SqlArg> args
 std::string QueryFirstText(Db& db, const std::string& sql) {
   Query query(db, sql);
   return query.text(0);
+}
+
+std::string QueryFirstTextBound(Db& db, const std::string& sql, std::initializer_list<std::string_view> texts) {
+  sqlite3_stmt* stmt = db.cachedStatement(sql);
+  if (stmt == nullptr) return {};
+  int parameter = 1;
+  for (std::string_view text : texts) {
+    sqlite3_bind_text(stmt, parameter++, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+  }
+  std::string first;
+  if (sqlite3_step(stmt) == SQLITE_ROW) first = ColumnText(stmt, 0);
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  return first;
 }
 
 bool LoadActiveRecord(Table& table, Record& record, std::string_view key, bool includeDeleted,

@@ -160,6 +160,9 @@ class Query {
   [[nodiscard]] std::string text(int column, std::string_view fallback = {}) const;
   // The whole text; empty for NULL.
   [[nodiscard]] std::string string(int column) const;
+  // The column's bytes as stored, unchecked and uncut, valid until next():
+  // for loops over many rows that compare a short ASCII value and keep none.
+  [[nodiscard]] std::string_view view(int column) const;
   [[nodiscard]] int32_t int32(int column, int32_t fallback = 0) const;
   [[nodiscard]] int64_t int64(int column, int64_t fallback = 0) const;
   void next();
@@ -199,6 +202,12 @@ bool Execute(Db& db, std::string_view format, std::initializer_list<SqlArg> args
 
 // First column of the first row of a query, or empty.
 [[nodiscard]] std::string QueryFirstText(Db& db, const std::string& sql);
+
+// The same for a fixed statement whose "?N" parameters take `texts` in order,
+// bound rather than quoted: prepared once per connection, so a lookup run for
+// every row of an import costs no parse.
+[[nodiscard]] std::string QueryFirstTextBound(Db& db, const std::string& sql,
+                                              std::initializer_list<std::string_view> texts);
 
 // The load-active pattern: loads the row and treats a deleted one (or, when
 // `missingMeansDeleted`, one without a Deleted field) as not found, leaving the
