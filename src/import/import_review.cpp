@@ -1,8 +1,11 @@
 #include "import/import_review.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <set>
+#include <optional>
 #include <tuple>
 #include <unordered_map>
 
@@ -65,6 +68,7 @@ ImportReview ImportReview::Open(DataContext& data, AccountKey account, std::stri
   std::unordered_map<std::string, std::string> categoryOf;
   std::vector<ImportCandidate> candidates = parseOfxStatement(regional, cutToOfxBody(statement));
   review.rows_.reserve(candidates.size());
+  std::optional<store::ReadGuard> reading(std::in_place, data.db());
   for (ImportCandidate& candidate : candidates) {
     ReviewRow row;
     row.date = std::move(candidate.date);
@@ -85,8 +89,8 @@ ImportReview ImportReview::Open(DataContext& data, AccountKey account, std::stri
       std::string category(ledger::kNotCategorized);
       const ledger::PayeeKey payee = ledger::FindPayeeId(data, row.payee, false);
       if (payee > 0) {
-        const auto key = store::ParseInt32Prefix(
-            store::QueryFirstText(data.db(), FormatSql("SELECT Category FROM PayAccounts WHERE ID = %d", {payee})));
+        const auto key = store::ParseInt32Prefix(store::QueryFirstTextBound(
+            data.db(), "SELECT Category FROM PayAccounts WHERE ID = ?1", {ledger::KeyText(payee)}));
         category = ledger::CategoryFullName(data, key).value_or(std::string(ledger::kNotCategorized));
       }
       found = categoryOf.emplace(row.payee, std::move(category)).first;
@@ -96,7 +100,10 @@ ImportReview ImportReview::Open(DataContext& data, AccountKey account, std::stri
   }
   std::vector<ImportCandidate>().swap(candidates);
   if (review.rows_.empty()) {
+    // No file lock is held while the question waits for the user.
+    reading.reset();
     prompter.ask(kNoTransactionsTitle, kNoTransactionsMessage, {"OK", "Help"}, store::Icon::Information);
+    reading.emplace(data.db());
   }
   review.fillExisting();
   review.matchExisting();
@@ -173,31 +180,69 @@ std::vector<ExistingRow> ImportReview::existingRows(std::int64_t first, std::int
   return out;
 }
 
+namespace {
+
+// YYYYMMDD of a date written YYYY-MM-DD, the way every stored and parsed
+// date is written; nothing for any other text, which matches no row.
+std::optional<std::int32_t> DayNumber(std::string_view date) {
+  if (date.size() != 10 || date[4] != '-' || date[7] != '-') return std::nullopt;
+  std::int32_t day = 0;
+  for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+    if (date[i] < '0' || date[i] > '9') return std::nullopt;
+    day = day * 10 + (date[i] - '0');
+  }
+  return day;
+}
+
+// A statement row as duplicate marking sees it: its day, its column and its
+// amount in minor units (the rows' amount texts are the formatted minor
+// units, so equal amounts are equal texts).
+struct MatchEntry {
+  std::int32_t day = 0;
+  bool payment = false;
+  std::int64_t magnitude = 0;
+  std::size_t row = 0;
+  bool taken = false;
+};
+
+}  // namespace
+
 void ImportReview::matchExisting() {
   const store::RegionalSettings& regional = data_->regional();
-  // Rows by (column, amount text, date), in list order; each existing
-  // transaction takes the first row of its key not yet taken. Equivalent to
-  // searching from the top for a free row, without the repeated search.
-  using Key = std::tuple<bool, std::string, std::string>;
-  std::map<Key, std::vector<std::size_t>> free;
-  std::set<std::string> dates;
+  // The rows in (day, column, amount, list position) order. The stored rows
+  // arrive in date order too, so one walk through both finds each stored
+  // transaction the first row of its day, column and amount not yet taken:
+  // the same as searching the list from the top for a free row.
+  std::vector<MatchEntry> entries;
+  entries.reserve(rows_.size());
   for (std::size_t i = 0; i < rows_.size(); ++i) {
-    const bool payment = !rows_[i].payment.empty();
-    free[Key{payment, payment ? rows_[i].payment : rows_[i].deposit, rows_[i].date}].push_back(i);
-    dates.insert(rows_[i].date);
+    const ReviewRow& row = rows_[i];
+    const auto day = DayNumber(row.date);
+    if (!day) continue;
+    const bool payment = !row.payment.empty();
+    const Money amount = store::ParseMoney(regional, payment ? row.payment : row.deposit);
+    entries.push_back({*day, payment, amount.minorUnits(), i});
   }
-  if (dates.empty()) return;
-  std::map<Key, std::size_t> nextFree;
+  if (entries.empty()) return;
+  std::sort(entries.begin(), entries.end(), [](const MatchEntry& a, const MatchEntry& b) {
+    return std::tie(a.day, a.payment, a.magnitude, a.row) < std::tie(b.day, b.payment, b.magnitude, b.row);
+  });
+  auto dateText = [](std::int32_t day) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", day / 10000, day / 100 % 100, day % 100);
+    return std::string(text);
+  };
 
   // Only a transaction on a statement line's date can match it: the window
   // narrowed to the statement's first and last dates, read from the index
   // that holds each row's date and amount, so the account's other years cost
   // nothing. The window's ends are dates as DATE() writes them.
-  const std::string from = std::max(*dates.begin(), windowStart_);
-  const std::string to = std::min(*dates.rbegin(), windowEnd_);
+  const std::string from = std::max(dateText(entries.front().day), windowStart_);
+  const std::string to = std::min(dateText(entries.back().day), windowEnd_);
   if (from > to) return;
   ledger::RowTexts texts(*data_);
   std::vector<std::pair<std::size_t, ledger::TransactionKey>> matches;
+  std::size_t dayStart = 0;
   // SQLite would pick the narrower date index and visit every row for its
   // amount; the balance index holds both. Named only when the file has it
   // (the store creates it at open), so a missing index never hides a match.
@@ -209,19 +254,22 @@ void ImportReview::matchExisting() {
                                       "TransactionDate, ID",
                                       {covering ? " INDEXED BY TvTransactionsBalances" : "", account_, from, to}));
        q.hasRow(); q.next()) {
-    const std::string date = q.text(2);
-    if (!dates.contains(date)) continue;
+    const auto day = DayNumber(q.view(2));
+    if (!day) continue;
+    while (dayStart < entries.size() && entries[dayStart].day < *day) ++dayStart;
     // A zero amount is a deposit-column candidate, so that is where an
     // existing zero row looks; searching the payments would import it again
     // on every retrieval.
-    const Money stored(q.int64(1));
-    const bool payment = stored.minorUnits() < 0;
-    const Key key{payment, store::FormatMoney(regional, payment ? -stored : stored), date};
-    const auto candidates = free.find(key);
-    if (candidates == free.end()) continue;
-    std::size_t& next = nextFree[key];
-    if (next >= candidates->second.size()) continue;
-    matches.emplace_back(candidates->second[next++], q.int32(0));
+    const std::int64_t stored = q.int64(1);
+    const bool payment = stored < 0;
+    const std::int64_t magnitude = payment ? -stored : stored;
+    for (std::size_t i = dayStart; i < entries.size() && entries[i].day == *day; ++i) {
+      MatchEntry& entry = entries[i];
+      if (entry.taken || entry.payment != payment || entry.magnitude != magnitude) continue;
+      entry.taken = true;
+      matches.emplace_back(entry.row, q.int32(0));
+      break;
+    }
   }
   for (const auto& [index, key] : matches) {
     const auto row = ledger::LoadTransaction(data_->db(), key);

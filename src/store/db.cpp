@@ -14,6 +14,7 @@ Db::Db(Db&& other) noexcept
       writeFailures_(other.writeFailures_),
       lastError_(std::move(other.lastError_)),
       guardDepth_(std::exchange(other.guardDepth_, 0)),
+      readSnapshot_(std::exchange(other.readSnapshot_, false)),
       statements_(std::move(other.statements_)) {
   other.statements_.clear();
 }
@@ -26,6 +27,7 @@ Db& Db::operator=(Db&& other) noexcept {
     writeFailures_ = other.writeFailures_;
     lastError_ = std::move(other.lastError_);
     guardDepth_ = std::exchange(other.guardDepth_, 0);
+    readSnapshot_ = std::exchange(other.readSnapshot_, false);
     statements_ = std::move(other.statements_);
     other.statements_.clear();
   }
@@ -67,6 +69,15 @@ void Db::close() {
   }
   path_.clear();
   guardDepth_ = 0;
+  readSnapshot_ = false;
+}
+
+void Db::endReadSnapshot() {
+  if (!readSnapshot_) return;
+  readSnapshot_ = false;
+  if (handle_ != nullptr && sqlite3_get_autocommit(handle_) == 0) {
+    sqlite3_exec(handle_, "COMMIT", nullptr, nullptr, nullptr);
+  }
 }
 
 bool Db::exec(const std::string& sql) {
@@ -122,7 +133,20 @@ std::string WriteFailureMessage(const std::string& detail) {
   return "The change could not be saved to the data file (" + detail + "). Nothing was changed.";
 }
 
+ReadGuard::ReadGuard(Db& db) : db_(db) {
+  if (db_.handle_ == nullptr || db_.guardDepth_ > 0 || db_.readSnapshot_ || sqlite3_get_autocommit(db_.handle_) == 0) {
+    return;
+  }
+  began_ = sqlite3_exec(db_.handle_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+  db_.readSnapshot_ = began_;
+}
+
+ReadGuard::~ReadGuard() {
+  if (began_) db_.endReadSnapshot();
+}
+
 WriteGuard::WriteGuard(Db& db) : db_(db) {
+  db_.endReadSnapshot();
   failuresAtStart_ = db_.writeFailures_;
   depth_ = db_.guardDepth_;
   if (db_.handle_ == nullptr) {

@@ -55,11 +55,15 @@ class Db {
 
  private:
   friend class WriteGuard;
+  friend class ReadGuard;
+  // Ends a read snapshot a ReadGuard began, so that a write can begin.
+  void endReadSnapshot();
   sqlite3* handle_ = nullptr;
   std::string path_;
   uint64_t writeFailures_ = 0;
   std::string lastError_;
   int guardDepth_ = 0;
+  bool readSnapshot_ = false;
   std::unordered_map<std::string, sqlite3_stmt*> statements_;
 };
 
@@ -84,6 +88,24 @@ class WriteGuard {
   bool began_ = false;
   int depth_ = 0;
   uint64_t failuresAtStart_ = 0;
+};
+
+// One consistent view of the file for a run of reads: a deferred
+// transaction, so SQLite takes and checks its shared lock once instead of at
+// every statement. Hold it only over reads that finish without waiting for
+// the user (a writer elsewhere waits while it is held). Inside a write it
+// does nothing; a write begun inside it ends the snapshot first and runs as
+// it would without one.
+class ReadGuard {
+ public:
+  explicit ReadGuard(Db& db);
+  ~ReadGuard();
+  ReadGuard(const ReadGuard&) = delete;
+  ReadGuard& operator=(const ReadGuard&) = delete;
+
+ private:
+  Db& db_;
+  bool began_ = false;
 };
 
 // The message shown when the data file refused a write.

@@ -74,6 +74,23 @@ TEST_F(LedgerTest, OneExistingAgainstTwoCandidatesMarksTheFirst) {
   EXPECT_TRUE(review.rows()[1].ticked);
 }
 
+TEST_F(LedgerTest, MatchingWalksEveryDayAndKeepsPaymentsApartFromDeposits) {
+  Add(kChecking, "5.00", "2026-12-01");  // a payment
+  Add(kChecking, "5.00", "2026-12-03", TransactionType::Deposit);
+  Add(kChecking, "7.00", "2026-12-04");
+  // Listed in reverse: rows 0..4 are the statement's last line to its first.
+  auto review = import::ImportReview::Open(data(), kChecking,
+                                           Statement({{"20261201", "5.00"},
+                                                      {"20261201", "-5.00"},
+                                                      {"20261202", "-7.00"},
+                                                      {"20261203", "5.00"},
+                                                      {"20261204", "-7.00"}}),
+                                           prompter_);
+  ASSERT_EQ(review.rows().size(), 5u);
+  const bool ticked[] = {false, false, true, false, true};
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(review.rows()[i].ticked, ticked[i]) << "row " << i;
+}
+
 TEST_F(LedgerTest, ZeroAmountsMatchAndFutureRowsNever) {
   Add(kChecking, "0", "2026-12-02");
   Add(kChecking, "5", "2026-12-20");  // after today: outside the window

@@ -322,6 +322,42 @@ TEST_F(RecordTest, LockedFileFailsPastBusyTimeout) {
   EXPECT_EQ(Count("SELECT COUNT(*) FROM PayAccounts"), 0);
 }
 
+TEST_F(RecordTest, ReadGuardHoldsOneViewAndGivesWayToAWrite) {
+  Db other;
+  ASSERT_TRUE(other.open((dir_ / "t.vdb").string(), 50).ok);
+  {
+    ReadGuard reading(db_);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PayAccounts"), 0);
+    // Another connection cannot commit under the reader's lock…
+    EXPECT_FALSE(other.exec("INSERT INTO PayAccounts VALUES (1, 'elsewhere', '', 0, 0)"));
+    // …and a write of this connection ends the view first, then commits.
+    WriteGuard guard(db_);
+    ASSERT_TRUE(db_.exec("INSERT INTO PayAccounts VALUES (2, 'here', '', 0, 0)"));
+    ASSERT_TRUE(guard.commit().ok);
+  }
+  EXPECT_TRUE(other.exec("INSERT INTO PayAccounts VALUES (3, 'after', '', 0, 0)"));
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM PayAccounts"), 2);
+  {
+    // Inside a write the guard changes nothing: the write's rollback still
+    // takes back its rows.
+    WriteGuard guard(db_);
+    ASSERT_TRUE(db_.exec("INSERT INTO PayAccounts VALUES (4, 'undone', '', 0, 0)"));
+    ReadGuard reading(db_);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PayAccounts"), 3);
+  }
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM PayAccounts"), 2);
+}
+
+TEST_F(RecordTest, BoundLookupMatchesTheQuotedOneForAwkwardNames) {
+  for (const char* name : {"O'Brien", "100% \\ off", "Ünïcødé", "", "a' OR '1'='1"}) {
+    ASSERT_TRUE(db_.exec(FormatSql("INSERT INTO PayAccounts (PayName, Deleted) VALUES ('%Q', 0)", {name})));
+    EXPECT_EQ(QueryFirstTextBound(db_, "SELECT ID FROM PayAccounts WHERE PayName = ?1", {name}),
+              QueryFirstText(db_, FormatSql("SELECT ID FROM PayAccounts WHERE PayName = '%Q'", {name})))
+        << name;
+  }
+  EXPECT_EQ(QueryFirstTextBound(db_, "SELECT ID FROM PayAccounts WHERE PayName = ?1", {"missing"}), "");
+}
+
 TEST_F(RecordTest, QueryReadsColumnsAndStopsAtEnd) {
   ASSERT_TRUE(db_.exec("INSERT INTO PayAccounts VALUES (1, 'a', NULL, 5, 0), (2, 'b', '', 6, 0)"));
   Query q(db_, "SELECT PayName, Notes, Category FROM PayAccounts ORDER BY ID");
