@@ -183,7 +183,8 @@ bool IsDataFile(const Paths& paths, const std::filesystem::path& folder) {
   // Through SQLite rather than byte by byte: a file that is no database, or
   // that a writer holds locked, fails here.
   std::string error;
-  if (!SnapshotDatabase(source, copy, 0, error)) return false;
+  // Looked at and removed at once, so never flushed to the disk.
+  if (!SnapshotDatabase(source, copy, 0, error, {}, false)) return false;
 
   bool isDataFile = false;
   {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -126,8 +127,58 @@ bool CopyFileDurably(const std::filesystem::path& from, const std::filesystem::p
   return ok;
 }
 
+namespace {
+
+// A database's journal mode as its connection reports it ("delete", "wal"…).
+std::string JournalMode(sqlite3* db) {
+  std::string mode;
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &stmt, nullptr) == SQLITE_OK &&
+      sqlite3_step(stmt) == SQLITE_ROW) {
+    if (const unsigned char* text = sqlite3_column_text(stmt, 0)) mode = reinterpret_cast<const char*>(text);
+  }
+  sqlite3_finalize(stmt);
+  return mode;
+}
+
+// Copies the database's bytes into `out` through SQLite's own open file
+// while `source` holds a read transaction. With a rollback journal no
+// writer can touch the file under a reader's lock, so the bytes are the
+// database as the last commit left it, copied as fast as a plain file copy.
+// The file is read through SQLite's handle rather than a second descriptor:
+// closing another descriptor of the file would drop this process's locks.
+enum class RawCopy { Done, Unavailable, Failed, Cancelled };
+
+RawCopy CopyUnderReadLock(sqlite3* source, int out, std::string& error, const CopyProgress& progress) {
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(source, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || file == nullptr ||
+      file->pMethods == nullptr) {
+    return RawCopy::Unavailable;
+  }
+  sqlite3_int64 size = 0;
+  if (file->pMethods->xFileSize(file, &size) != SQLITE_OK || size < 0) return RawCopy::Unavailable;
+  std::vector<char> buffer(std::min<std::size_t>(kCopyChunk, static_cast<std::size_t>(size) + 1));
+  sqlite3_int64 done = 0;
+  while (done < size) {
+    const auto chunk = static_cast<int>(std::min<sqlite3_int64>(static_cast<sqlite3_int64>(buffer.size()), size - done));
+    if (file->pMethods->xRead(file, buffer.data(), chunk, done) != SQLITE_OK) {
+      error = "the data file could not be read";
+      return RawCopy::Failed;
+    }
+    if (!WriteAll(out, buffer.data(), static_cast<std::size_t>(chunk))) {
+      error = LastError().message();
+      return RawCopy::Failed;
+    }
+    done += chunk;
+    if (progress && !progress(static_cast<std::uintmax_t>(done))) return RawCopy::Cancelled;
+  }
+  return RawCopy::Done;
+}
+
+}  // namespace
+
 bool SnapshotDatabase(const std::filesystem::path& from, const std::filesystem::path& to, int busyTimeoutMs,
-                      std::string& error, const CopyProgress& progress) {
+                      std::string& error, const CopyProgress& progress, bool durable) {
   error.clear();
   std::error_code ec;
   if (!std::filesystem::is_regular_file(from, ec)) {
@@ -136,14 +187,21 @@ bool SnapshotDatabase(const std::filesystem::path& from, const std::filesystem::
   }
   sqlite3* source = nullptr;
   sqlite3* target = nullptr;
+  int out = -1;
   const std::filesystem::path part = PartPath(to);
   std::filesystem::remove(part, ec);
   auto fail = [&](std::string why) {
     error = std::move(why);
-    sqlite3_close(source);
+    if (out >= 0) ::close(out);
     sqlite3_close(target);
+    sqlite3_close(source);
     std::filesystem::remove(part, ec);
     return false;
+  };
+  auto finish = [&]() {
+    if (durable && !SyncPath(part)) return fail("the copy could not be written to the disk");
+    if (::rename(part.c_str(), to.c_str()) != 0) return fail(LastError().message());
+    return true;
   };
 
   // Read-write without create, so a journal left by a crash is rolled back
@@ -154,6 +212,37 @@ bool SnapshotDatabase(const std::filesystem::path& from, const std::filesystem::
   sqlite3_busy_timeout(source, busyTimeoutMs);
   // Pages are read through a mapping rather than one read call each.
   sqlite3_exec(source, "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
+
+  // A write-ahead log holds committed pages outside the file, so only the
+  // page-by-page backup below sees them.
+  if (JournalMode(source) != "wal") {
+    // The read that starts the transaction also refuses a file that is no
+    // database and waits out a writer's commit.
+    if (sqlite3_exec(source, "BEGIN; SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+      return fail(sqlite3_errmsg(source));
+    }
+    out = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (out < 0) return fail(LastError().message());
+    std::string why;
+    const RawCopy copied = CopyUnderReadLock(source, out, why, progress);
+    if (copied == RawCopy::Cancelled) return fail("cancelled");
+    if (copied == RawCopy::Failed) return fail(why);
+    if (copied == RawCopy::Done) {
+      if (durable && ::fsync(out) != 0) return fail("the copy could not be written to the disk");
+      const int closed = ::close(out);
+      out = -1;
+      if (closed != 0) return fail(LastError().message());
+      sqlite3_exec(source, "COMMIT", nullptr, nullptr, nullptr);
+      sqlite3_close(source);
+      source = nullptr;
+      if (::rename(part.c_str(), to.c_str()) != 0) return fail(LastError().message());
+      return true;
+    }
+    ::close(out);
+    out = -1;
+    sqlite3_exec(source, "COMMIT", nullptr, nullptr, nullptr);
+  }
+
   if (sqlite3_open_v2(part.c_str(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
     return fail(target != nullptr ? sqlite3_errmsg(target) : "out of memory");
   }
@@ -201,9 +290,7 @@ bool SnapshotDatabase(const std::filesystem::path& from, const std::filesystem::
   target = nullptr;
   sqlite3_close(source);
   source = nullptr;
-  if (!SyncPath(part)) return fail("the copy could not be written to the disk");
-  if (::rename(part.c_str(), to.c_str()) != 0) return fail(LastError().message());
-  return true;
+  return finish();
 }
 
 bool IsDatabaseCompanion(const std::filesystem::path& file, const std::filesystem::path& database) {

@@ -41,13 +41,16 @@ using CopyProgress = std::function<bool(std::uintmax_t bytesDone)>;
 [[nodiscard]] bool CopyFileDurably(const std::filesystem::path& from, const std::filesystem::path& to,
                                    std::error_code& error, const CopyProgress& progress = {});
 
-// Copies a SQLite database with the online backup API: the copy is the
-// database as one transaction left it, even while another connection writes
-// to it. `busyTimeoutMs` is how long to wait for a writer to finish. Fails on
-// a file that is no database; `error` then holds SQLite's message. On failure
-// `to` is as it was. `progress` gets bytes of pages copied.
+// Copies a SQLite database as one transaction left it, even while another
+// connection writes to it: its bytes under a read lock, or, for a database
+// with a write-ahead log, through the online backup API. `busyTimeoutMs` is
+// how long to wait for a writer to finish. Fails on a file that is no
+// database; `error` then holds SQLite's message. On failure `to` is as it
+// was. `progress` gets bytes copied. A copy that is only looked at and then
+// removed need not be `durable` (flushed to the disk before it is named).
 [[nodiscard]] bool SnapshotDatabase(const std::filesystem::path& from, const std::filesystem::path& to,
-                                    int busyTimeoutMs, std::string& error, const CopyProgress& progress = {});
+                                    int busyTimeoutMs, std::string& error, const CopyProgress& progress = {},
+                                    bool durable = true);
 
 // The files SQLite keeps beside a database while it writes ("-journal",
 // "-wal", "-shm"); a snapshot must not travel with them.

@@ -97,6 +97,37 @@ TEST(SnapshotDatabase, CopiesWhatIsCommittedWhileAnotherConnectionWrites) {
   EXPECT_EQ(CountMarkers(dir / "copy.vdb"), 2);
 }
 
+TEST(SnapshotDatabase, CopiesRowsStillInAWriteAheadLogAndReportsEveryByte) {
+  TempDir dir;
+  Db writer;
+  ASSERT_TRUE(writer.open((dir / "live.vdb").string()).ok);
+  ASSERT_TRUE(writer.exec("PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0"));
+  ASSERT_TRUE(writer.exec("CREATE TABLE Marker (N INTEGER); INSERT INTO Marker VALUES (1), (2), (3)"));
+  ASSERT_TRUE(std::filesystem::file_size(dir / "live.vdb-wal") > 0);
+
+  std::string error;
+  ASSERT_TRUE(SnapshotDatabase(dir / "live.vdb", dir / "copy.vdb", 0, error)) << error;
+  EXPECT_EQ(CountMarkers(dir / "copy.vdb"), 3);
+
+  // A plain journal: the bytes are copied whole, with progress to the end,
+  // beside a writer of this process that holds its transaction open.
+  ASSERT_TRUE(writer.exec("PRAGMA journal_mode = DELETE"));
+  ASSERT_TRUE(writer.exec("BEGIN IMMEDIATE; INSERT INTO Marker VALUES (4)"));
+  std::uintmax_t reported = 0;
+  ASSERT_TRUE(SnapshotDatabase(dir / "live.vdb", dir / "plain.vdb", 0, error, [&](std::uintmax_t done) {
+    reported = done;
+    return true;
+  })) << error;
+  EXPECT_EQ(reported, std::filesystem::file_size(dir / "live.vdb"));
+  EXPECT_EQ(CountMarkers(dir / "plain.vdb"), 3);
+  ASSERT_TRUE(writer.exec("COMMIT"));
+  EXPECT_EQ(CountMarkers(dir / "live.vdb"), 4);
+
+  EXPECT_FALSE(SnapshotDatabase(dir / "live.vdb", dir / "cancelled.vdb", 0, error, [](std::uintmax_t) { return false; }));
+  EXPECT_FALSE(std::filesystem::exists(dir / "cancelled.vdb"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "cancelled.vdb.part"));
+}
+
 TEST(SnapshotDatabase, RefusesAFileThatIsNoDatabaseAndKeepsTheTarget) {
   TempDir dir;
   std::ofstream(dir / "junk.vdb") << std::string(4096, 'x');
