@@ -496,12 +496,16 @@ RegisterFindResult RegisterFind(DataContext& data, AccountKey account, const std
     const TransactionKey key = q.int32(0);
     if (TransactionMatchesText(data, key, text)) return {key, Status::Ok()};
   }
+  // Rows outside the chosen period were not looked at; the user is told, so
+  // that "not found" is not read as "not in the account".
+  constexpr std::string_view kPeriodOnly = " Only the period shown was searched.";
   if (after) {
     return {std::nullopt,
-            Status::Fail(FormatSql("No more transactions matching \"%s\" could be found.", {text}), "Search Complete")};
+            Status::Fail(FormatSql("No more transactions matching \"%s\" could be found.%s", {text, kPeriodOnly}),
+                         "Search Complete")};
   }
-  return {std::nullopt,
-          Status::Fail(FormatSql("No transactions matching \"%s\" were found.", {text}), "Find a transaction")};
+  return {std::nullopt, Status::Fail(FormatSql("No transactions matching \"%s\" were found.%s", {text, kPeriodOnly}),
+                                     "Find a transaction")};
 }
 
 }  // namespace tallyvane::ledger

@@ -532,8 +532,18 @@ bool TransactionMatchesText(DataContext& data, TransactionKey key, std::string_v
   if (store::LowerText(row->note).find(needle) != std::string::npos) return true;
   const Money magnitude(std::llabs(row->amount.minorUnits()));
   const std::string typed(text);
-  return store::FormatMoney(data.regional(), magnitude).find(typed) != std::string::npos ||
-         store::FormatMoneyPlain(data.regional(), magnitude).find(typed) != std::string::npos;
+  if (store::FormatMoney(data.regional(), magnitude).find(typed) != std::string::npos ||
+      store::FormatMoneyPlain(data.regional(), magnitude).find(typed) != std::string::npos) {
+    return true;
+  }
+  // What a split row says lives in its lines: their notes and categories.
+  if (!row->split) return false;
+  for (const SplitLine& line : LiveSplitLines(data, key)) {
+    if (store::LowerText(line.note).find(needle) != std::string::npos) return true;
+    const std::string category = CategoryFullName(data, line.category).value_or(std::string());
+    if (store::LowerText(category).find(needle) != std::string::npos) return true;
+  }
+  return false;
 }
 
 // MIN/MAX(DATE(TransactionDate)) would read every row of the account; the

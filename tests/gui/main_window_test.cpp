@@ -418,7 +418,8 @@ TEST(Register, FindSelectsTheFirstMatchAndFindNextTheOnesAfter) {
   EXPECT_EQ(window.currentTransaction(), third);
   shell.action("findNext")->trigger();
   ASSERT_FALSE(shell.prompter.messages.empty());
-  EXPECT_EQ(shell.prompter.messages.back(), "No more transactions matching \"grocer\" could be found.");
+  EXPECT_EQ(shell.prompter.messages.back(),
+            "No more transactions matching \"grocer\" could be found. Only the period shown was searched.");
 }
 
 TEST(Register, CategoryCellOffersBothKindsAndStoresTheChoice) {

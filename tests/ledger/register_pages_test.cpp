@@ -116,7 +116,10 @@ TEST_F(RegisterPagesTest, FindOverThePeriodMatchesTheListFind) {
       const auto listed = RegisterFind(data(), rows, c.text, after);
       const auto stored = RegisterFind(data(), kChecking, "2026-09-05", "2026-11-30", c.text, after);
       ASSERT_EQ(stored.key, listed.key) << c.text << " step " << step;
-      EXPECT_EQ(stored.status.message, listed.status.message) << c.text;
+      // The period's search says where it looked.
+      EXPECT_EQ(stored.status.message,
+                listed.status.message.empty() ? "" : listed.status.message + " Only the period shown was searched.")
+          << c.text;
       if (!stored.key) break;
       after = stored.key;
     }
@@ -125,6 +128,24 @@ TEST_F(RegisterPagesTest, FindOverThePeriodMatchesTheListFind) {
   const TransactionKey outside = Add(kChecking, "1.00", "2026-12-05");
   EXPECT_EQ(RegisterFind(data(), kChecking, "2026-09-05", "2026-11-30", "Payee", outside).key,
             RegisterFind(data(), rows, "Payee", std::nullopt).key);
+}
+
+TEST_F(RegisterPagesTest, FindReadsTheLinesOfASplitRow) {
+  const TransactionKey split = Add(kChecking, "30.00", "2026-10-02");
+  ASSERT_TRUE(db().exec(store::FormatSql("UPDATE Transactions SET SplitTransaction = 1 WHERE ID = %d", {split})));
+  const auto groceries = FindCategoryId(data(), "Groceries");
+  ASSERT_TRUE(groceries.has_value());
+  ASSERT_TRUE(SplitLineAdd(data(), {0, split, Money(-2000), *groceries, "Birthday cake"}));
+  const SplitLineKey gone = SplitLineAdd(data(), {0, split, Money(-1000), 0, "Returned lamp"}).value_or(0);
+  ASSERT_TRUE(SplitLineDelete(data(), gone));
+  struct Case {
+    const char* text;
+    bool found;
+  } cases[] = {{"birthday", true}, {"groceries", true}, {"returned lamp", false}};
+  for (const Case& c : cases) {
+    const auto found = RegisterFind(data(), kChecking, "2026-10-02", "2026-10-02", c.text, std::nullopt);
+    EXPECT_EQ(found.key == std::optional<TransactionKey>(split), c.found) << c.text;
+  }
 }
 
 TEST_F(RegisterPagesTest, PagesAreReadThroughTheAccountIndexWithoutSorting) {
