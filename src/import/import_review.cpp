@@ -14,7 +14,9 @@
 #include "ledger/categories.h"
 #include "ledger/payees.h"
 #include "ledger/transactions.h"
+#include "store/dates.h"
 #include "store/record.h"
+#include "store/secure.h"
 #include "store/text.h"
 
 namespace tallyvane::import {
@@ -66,7 +68,13 @@ ImportReview ImportReview::Open(DataContext& data, AccountKey account, std::stri
   const store::RegionalSettings& regional = data.regional();
   // The payee's remembered category for each description, looked up once.
   std::unordered_map<std::string, std::string> categoryOf;
-  std::vector<ImportCandidate> candidates = parseOfxStatement(regional, cutToOfxBody(statement));
+  if (const auto stored = ledger::LoadStoredAccount(data, account)) {
+    review.accountName_ = stored->values.name;
+    review.accountNumber_ =
+        ledger::TrimSpaces(store::readAccountSecrets(data.db(), ledger::KeyText(account)).values.accountNumber);
+    if (stored->everReconciled()) review.lastReconciled_ = stored->lastReconciled.substr(0, 10);
+  }
+  std::vector<ImportCandidate> candidates = parseOfxStatement(regional, cutToOfxBody(statement), review.facts_);
   review.rows_.reserve(candidates.size());
   std::optional<store::ReadGuard> reading(std::in_place, data.db());
   for (ImportCandidate& candidate : candidates) {
@@ -280,6 +288,39 @@ void ImportReview::matchExisting() {
     matched.payee = texts.payee(*row);
     matched.category = PlainCategoryName(*data_, row->category);
   }
+}
+
+std::string ImportReview::rowSummary() const {
+  long long duplicates = 0;
+  for (const ReviewRow& row : rows_) duplicates += row.matchedBy.has_value() ? 1 : 0;
+  const long long fresh = static_cast<long long>(rows_.size()) - duplicates;
+  return FormatSql("%lld new, %lld likely %s", {fresh, duplicates, duplicates == 1 ? "duplicate" : "duplicates"});
+}
+
+Status ImportReview::confirmStatement(store::Prompter& prompter) const {
+  const std::string& number = facts_.accountId;
+  if (!number.empty() && !accountNumber_.empty() && number != accountNumber_) {
+    const std::string message = FormatSql(
+        "This statement is for the account number %s, but %s has the number %s. Do you want to import it into %s?",
+        {ledger::MaskAccountNumber(number), accountName_, ledger::MaskAccountNumber(accountNumber_), accountName_});
+    if (prompter.ask("Another Account's Statement", message, {"Import", "Cancel"}, store::Icon::Warning) != 0) {
+      return Status::Declined();
+    }
+  }
+  if (!lastReconciled_.empty() && !rows_.empty()) {
+    bool allBefore = true;
+    for (const ReviewRow& row : rows_) allBefore = allBefore && !row.date.empty() && row.date <= lastReconciled_;
+    if (allBefore) {
+      const std::string message = FormatSql(
+          "Every transaction of this statement is dated on or before %s, when %s was last reconciled. Do you want "
+          "to import it anyway?",
+          {store::PrintedDate(data_->regional(), lastReconciled_), accountName_});
+      if (prompter.ask("Statement Already Reconciled", message, {"Import", "Cancel"}, store::Icon::Warning) != 0) {
+        return Status::Declined();
+      }
+    }
+  }
+  return Status::Ok();
 }
 
 Money ImportReview::balanceAfterImport() const {

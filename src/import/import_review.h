@@ -101,6 +101,18 @@ class ImportReview {
   // The category column's choices.
   [[nodiscard]] static std::vector<std::string> CategoryChoices(DataContext& data);
 
+  // What the review says beside its rows: the account the rows go to, what
+  // the statement says of itself, and "N new, M likely duplicates".
+  [[nodiscard]] const std::string& accountName() const { return accountName_; }
+  [[nodiscard]] const StatementFacts& statementFacts() const { return facts_; }
+  [[nodiscard]] std::string rowSummary() const;
+  // The questions before a statement goes where it may not belong: it names
+  // another account number than the account's, or every line is dated on or
+  // before the account's last reconciliation. Each is asked in turn;
+  // Declined when the user stops, Ok when nothing needed asking or every
+  // question was answered to go on.
+  [[nodiscard]] Status confirmStatement(store::Prompter& prompter) const;
+
  private:
   explicit ImportReview(DataContext& data) : data_(&data) {}
   void fillExisting();
@@ -116,6 +128,10 @@ class ImportReview {
   mutable std::map<std::int64_t, std::pair<std::string, ledger::TransactionKey>> existingAnchors_;
   Money startBalance_;
   bool asset_ = true;
+  std::string accountName_;
+  std::string accountNumber_;
+  std::string lastReconciled_;  // "YYYY-MM-DD", empty when never reconciled
+  StatementFacts facts_;
   std::optional<std::size_t> refusedRow_;
 };
 

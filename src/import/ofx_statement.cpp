@@ -232,7 +232,8 @@ std::string_view childView(markup::Node node, std::string_view name) {
   return text;
 }
 
-void walkStatement(markup::Node ofx, const store::RegionalSettings& settings, std::vector<ImportCandidate>& out) {
+void walkStatement(markup::Node ofx, const store::RegionalSettings& settings, std::vector<ImportCandidate>& out,
+                   StatementFacts& facts) {
   PostedDates dates;
   for (markup::Node set = ofx.firstChild(); set; set = set.nextSibling()) {
     const std::string_view name = set.name();
@@ -253,6 +254,16 @@ void walkStatement(markup::Node ofx, const store::RegionalSettings& settings, st
     if (!response) return;
     const markup::Node statement = markup::findChild(response, statementName);
     if (!statement) return;
+    if (facts.accountId.empty()) {
+      const markup::Node from = markup::findChild(statement, name.starts_with("BANK") ? "BANKACCTFROM" : "CCACCTFROM");
+      facts.accountId = trimBlanks(childView(from, "ACCTID"));
+    }
+    if (!facts.ledgerBalance) {
+      if (const markup::Node balance = markup::findChild(statement, "LEDGERBAL")) {
+        const std::string_view amount = trimBlanks(childView(balance, "BALAMT"));
+        if (!amount.empty()) facts.ledgerBalance = parseOfxAmount(settings, amount);
+      }
+    }
     const markup::Node list = markup::findChild(statement, "BANKTRANLIST");
     if (!list) return;
 
@@ -287,6 +298,12 @@ std::string_view cutToOfxBody(std::string_view text) {
 }
 
 std::vector<ImportCandidate> parseOfxStatement(const store::RegionalSettings& settings, std::string_view text) {
+  StatementFacts facts;
+  return parseOfxStatement(settings, text, facts);
+}
+
+std::vector<ImportCandidate> parseOfxStatement(const store::RegionalSettings& settings, std::string_view text,
+                                               StatementFacts& facts) {
   std::vector<ImportCandidate> candidates;
   std::string error;  // the readers' messages; the import never shows them
   {
@@ -294,12 +311,13 @@ std::vector<ImportCandidate> parseOfxStatement(const store::RegionalSettings& se
     loose.setLeafElements(kLeaves);
     markup::Document document;
     loose.parse(text, error, document);
-    walkStatement(markup::findChild(document.root(), "OFX"), settings, candidates);
+    walkStatement(markup::findChild(document.root(), "OFX"), settings, candidates, facts);
   }
   if (candidates.empty()) {
+    facts = {};
     markup::Document document;
     markup::XmlParser().parse(text, error, document);
-    walkStatement(markup::findChild(document.root(), "OFX"), settings, candidates);
+    walkStatement(markup::findChild(document.root(), "OFX"), settings, candidates, facts);
   }
   // Each candidate goes to the front of the list.
   std::reverse(candidates.begin(), candidates.end());

@@ -5,6 +5,7 @@
 
 #include <ctime>
 #include <span>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,16 @@ struct ImportCandidate {
 // format, not the user's.
 [[nodiscard]] std::vector<ImportCandidate> parseOfxStatement(const store::RegionalSettings& settings,
                                                              std::string_view text);
+
+// What a statement says of itself beside its transactions, so the review can
+// name what it imports: the account number (ACCTID of the statement's
+// BANKACCTFROM or CCACCTFROM) and the closing balance (LEDGERBAL's BALAMT).
+struct StatementFacts {
+  std::string accountId;
+  std::optional<store::Money> ledgerBalance;
+};
+[[nodiscard]] std::vector<ImportCandidate> parseOfxStatement(const store::RegionalSettings& settings,
+                                                             std::string_view text, StatementFacts& facts);
 
 // An OFX date-time, YYYYMMDDHHMMSS.XXX[offset:zone] with any tail missing, as
 // a time value whose local calendar date is the posting date. With a zone the

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ledger/ledger_fixture.h"
+#include "store/secure.h"
 
 namespace tallyvane::ledger {
 namespace {
@@ -89,6 +90,48 @@ TEST_F(LedgerTest, MatchingWalksEveryDayAndKeepsPaymentsApartFromDeposits) {
   ASSERT_EQ(review.rows().size(), 5u);
   const bool ticked[] = {false, false, true, false, true};
   for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(review.rows()[i].ticked, ticked[i]) << "row " << i;
+}
+
+TEST_F(LedgerTest, ReviewNamesItsAccountAndAsksBeforeAnotherAccountsOrAReconciledStatement) {
+  Add(kChecking, "9.00", "2026-11-20");
+  const std::string statement =
+      "<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS><BANKACCTFROM><BANKID>1<ACCTID> 99887766 </BANKACCTFROM>"
+      "<BANKTRANLIST><STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20261120<TRNAMT>-9.00<FITID>1<NAME>Old</STMTTRN>"
+      "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20261115<TRNAMT>-4.00<FITID>2<NAME>Older</STMTTRN></BANKTRANLIST>"
+      "<LEDGERBAL><BALAMT>1234.56<DTASOF>20261130</LEDGERBAL></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>";
+  {
+    auto review = import::ImportReview::Open(data(), kChecking, statement, prompter_);
+    EXPECT_EQ(review.accountName(), "Checking Account");
+    EXPECT_EQ(review.statementFacts().accountId, "99887766");
+    ASSERT_TRUE(review.statementFacts().ledgerBalance.has_value());
+    EXPECT_EQ(review.statementFacts().ledgerBalance->minorUnits(), 123456);
+    EXPECT_EQ(review.rowSummary(), "1 new, 1 likely duplicate");
+    // No number stored and never reconciled: nothing to ask.
+    const std::size_t before = prompter_.shown.size();
+    EXPECT_TRUE(review.confirmStatement(prompter_).ok);
+    EXPECT_EQ(prompter_.shown.size(), before);
+  }
+
+  store::AccountSecrets secrets;
+  secrets.institution = "0";
+  secrets.accountNumber = "11112222";
+  ASSERT_TRUE(store::writeAccountSecrets(db(), "1", secrets));
+  ASSERT_TRUE(db().exec("UPDATE Accounts SET LastReconciled = '2026-11-30' WHERE ID = 1"));
+  auto review = import::ImportReview::Open(data(), kChecking, statement, prompter_);
+  struct Case {
+    std::vector<std::string> answers;
+    bool goesOn;
+    std::size_t asked;
+  } cases[] = {{{"Import", "Import"}, true, 2}, {{"Cancel"}, false, 1}, {{"Import", "Cancel"}, false, 2}};
+  for (const Case& c : cases) {
+    for (const std::string& a : c.answers) prompter_.answer(a);
+    const std::size_t before = prompter_.shown.size();
+    EXPECT_EQ(review.confirmStatement(prompter_).ok, c.goesOn);
+    ASSERT_EQ(prompter_.shown.size() - before, c.asked);
+    EXPECT_EQ(prompter_.shown[before].title, "Another Account's Statement");
+    EXPECT_NE(prompter_.shown[before].text.find("Checking Account"), std::string::npos);
+    if (c.asked == 2) EXPECT_EQ(prompter_.shown[before + 1].title, "Statement Already Reconciled");
+  }
 }
 
 TEST_F(LedgerTest, ZeroAmountsMatchAndFutureRowsNever) {
