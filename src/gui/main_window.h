@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "gui/gui_context.h"
+#include "gui/base/date_field.h"
+#include "gui/base/gui_context.h"
 #include "ledger/keys.h"
 #include "reports/period.h"
 #include "store/status.h"
-#include "gui/date_field.h"
 
 class QAction;
 class QComboBox;

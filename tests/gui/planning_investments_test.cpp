@@ -4,7 +4,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include "gui/date_field.h"
+#include "gui/base/date_field.h"
 #include <QStandardItemModel>
 #include <QTableView>
 

@@ -7,9 +7,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "gui/dialogs/form_support.h"
-#include "gui/gui_context.h"
-#include "gui/qt_progress.h"
+#include "gui/base/form_support.h"
+#include "gui/base/gui_context.h"
+#include "gui/base/qt_progress.h"
 #include "gui/statements/statements.h"
 #include "online/directory.h"
 #include "online/online_settings.h"

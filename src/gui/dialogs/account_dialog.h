@@ -5,7 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include "gui/date_field.h"
+#include "gui/base/date_field.h"
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -13,7 +13,7 @@
 #include <QPlainTextEdit>
 #include <optional>
 
-#include "gui/qt_prompter.h"
+#include "gui/base/qt_prompter.h"
 #include "ledger/accounts.h"
 
 namespace tallyvane::gui {

@@ -10,7 +10,7 @@
 #include <QRadioButton>
 #include <optional>
 
-#include "gui/qt_prompter.h"
+#include "gui/base/qt_prompter.h"
 #include "ledger/categories.h"
 
 namespace tallyvane::gui {

@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 
+#include "gui/base/gui_context.h"
 #include "gui/dialogs/account_dialog.h"
 #include "gui/dialogs/account_list_window.h"
 #include "gui/dialogs/category_window.h"
@@ -11,7 +12,6 @@
 #include "gui/dialogs/payee_window.h"
 #include "gui/dialogs/split_editor.h"
 #include "gui/dialogs/transaction_dialog.h"
-#include "gui/gui_context.h"
 #include "store/secure.h"
 
 namespace tallyvane::gui {

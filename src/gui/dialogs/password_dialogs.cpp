@@ -9,9 +9,10 @@
 #include <memory>
 
 #include "app/password.h"
-#include "gui/dialogs/form_support.h"
+#include "gui/base/form_support.h"
+#include "gui/base/gui_context.h"
+#include "gui/base/mail_transport.h"
 #include "gui/dialogs/password_recovery.h"
-#include "gui/gui_context.h"
 #include "store/secure.h"
 
 namespace tallyvane::gui {

@@ -7,7 +7,7 @@
 #include <QDialog>
 #include <QLineEdit>
 
-#include "gui/qt_prompter.h"
+#include "gui/base/qt_prompter.h"
 #include "store/ports.h"
 
 namespace tallyvane::gui {

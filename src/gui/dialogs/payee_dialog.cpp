@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "gui/dialogs/form_support.h"
-#include "gui/gui_context.h"
+#include "gui/base/form_support.h"
+#include "gui/base/gui_context.h"
 #include "store/record.h"
 
 namespace tallyvane::gui {

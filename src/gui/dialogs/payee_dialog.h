@@ -7,7 +7,7 @@
 #include <QPlainTextEdit>
 #include <optional>
 
-#include "gui/qt_prompter.h"
+#include "gui/base/qt_prompter.h"
 #include "ledger/payees.h"
 
 namespace tallyvane::gui {

@@ -10,8 +10,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "gui/dialogs/form_support.h"
-#include "gui/gui_context.h"
+#include "gui/base/form_support.h"
+#include "gui/base/gui_context.h"
 #include "ledger/categories.h"
 #include "ledger/transactions.h"
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "gui/qt_prompter.h"
+#include "gui/base/qt_prompter.h"
 #include "ledger/entry.h"
 #include "store/money.h"
 

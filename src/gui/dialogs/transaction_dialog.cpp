@@ -9,9 +9,9 @@
 
 #include <QFocusEvent>
 
-#include "gui/dialogs/form_support.h"
+#include "gui/base/form_support.h"
+#include "gui/base/gui_context.h"
 #include "gui/dialogs/split_editor.h"
-#include "gui/gui_context.h"
 #include "ledger/accounts.h"
 #include "ledger/categories.h"
 #include "ledger/payees.h"

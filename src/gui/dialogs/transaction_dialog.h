@@ -5,7 +5,7 @@
 #pragma once
 
 #include <QComboBox>
-#include "gui/date_field.h"
+#include "gui/base/date_field.h"
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-#include "gui/qt_prompter.h"
+#include "gui/base/qt_prompter.h"
 #include "ledger/creations.h"
 #include "ledger/entry.h"
 

@@ -16,10 +16,9 @@
 #include <QWizardPage>
 #include <functional>
 
+#include "gui/base/form_support.h"
+#include "gui/base/gui_context.h"
 #include "gui/dialogs/category_dialog.h"
-#include "gui/dialogs/form_support.h"
-#include "gui/gui_context.h"
-#include "gui/main_window.h"
 #include "gui/planning/planning_windows.h"
 #include "gui/reports/report_window.h"
 #include "store/money.h"

@@ -3,7 +3,7 @@
 #include <QAction>
 #include <QBrush>
 #include <QComboBox>
-#include "gui/date_field.h"
+#include "gui/base/date_field.h"
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHeaderView>
@@ -15,8 +15,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "gui/dialogs/form_support.h"
-#include "gui/gui_context.h"
+#include "gui/base/form_support.h"
+#include "gui/base/gui_context.h"
 #include "planning/securities.h"
 #include "store/dates.h"
 #include "store/money.h"

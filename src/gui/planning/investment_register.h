@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "gui/qt_prompter.h"
+#include "gui/base/date_field.h"
+#include "gui/base/qt_prompter.h"
 #include "planning/investments.h"
-#include "gui/date_field.h"
 
 class QAction;
 class QComboBox;

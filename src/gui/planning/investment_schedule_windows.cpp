@@ -15,8 +15,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "gui/dialogs/form_support.h"
-#include "gui/gui_context.h"
+#include "gui/base/form_support.h"
+#include "gui/base/gui_context.h"
 #include "gui/planning/planning_windows.h"
 #include "gui/planning/schedule_windows.h"
 #include "ledger/accounts.h"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "gui/qt_prompter.h"
+#include "gui/base/qt_prompter.h"
 #include "planning/investment_schedules.h"
 
 class QAction;

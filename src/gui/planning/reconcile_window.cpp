@@ -3,7 +3,7 @@
 #include <QBrush>
 #include <QCheckBox>
 #include <QColor>
-#include "gui/date_field.h"
+#include "gui/base/date_field.h"
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -15,8 +15,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "gui/dialogs/form_support.h"
-#include "gui/gui_context.h"
+#include "gui/base/form_support.h"
+#include "gui/base/gui_context.h"
 #include "gui/planning/planning_windows.h"
 #include "store/dates.h"
 #include "store/money.h"

@@ -8,9 +8,9 @@
 #include <QDialog>
 #include <optional>
 
-#include "gui/qt_prompter.h"
+#include "gui/base/date_field.h"
+#include "gui/base/qt_prompter.h"
 #include "planning/reconciliation.h"
-#include "gui/date_field.h"
 
 class QCheckBox;
 class QLabel;

@@ -4,7 +4,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include "gui/date_field.h"
+#include "gui/base/date_field.h"
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -20,8 +20,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "gui/dialogs/form_support.h"
-#include "gui/gui_context.h"
+#include "gui/base/form_support.h"
+#include "gui/base/gui_context.h"
 #include "gui/planning/planning_windows.h"
 #include "ledger/accounts.h"
 #include "ledger/categories.h"

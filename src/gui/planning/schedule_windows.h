@@ -9,10 +9,10 @@
 #include <optional>
 #include <vector>
 
-#include "gui/qt_prompter.h"
+#include "gui/base/date_field.h"
+#include "gui/base/qt_prompter.h"
 #include "planning/schedules.h"
 #include "store/regional.h"
-#include "gui/date_field.h"
 
 class QCheckBox;
 class QComboBox;

@@ -5,8 +5,8 @@
 #include <QDialog>
 #include <optional>
 
-#include "gui/dialogs/list_window.h"
-#include "gui/qt_prompter.h"
+#include "gui/base/list_window.h"
+#include "gui/base/qt_prompter.h"
 #include "planning/securities.h"
 
 class QLineEdit;

@@ -5,7 +5,7 @@
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
-#include "gui/date_field.h"
+#include "gui/base/date_field.h"
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -32,12 +32,12 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "gui/base/form_support.h"
+#include "gui/base/gui_context.h"
+#include "gui/base/mail_transport.h"
+#include "gui/base/qt_progress.h"
 #include "gui/dialogs/dialogs.h"
-#include "gui/dialogs/form_support.h"
-#include "gui/dialogs/password_recovery.h"
-#include "gui/gui_context.h"
 #include "gui/planning/planning_windows.h"
-#include "gui/qt_progress.h"
 #include "gui/reports/charts.h"
 #include "gui/reports/painter_canvas.h"
 #include "reports/activity_report.h"

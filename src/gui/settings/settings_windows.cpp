@@ -17,11 +17,10 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "gui/base/form_support.h"
+#include "gui/base/gui_context.h"
+#include "gui/base/qt_progress.h"
 #include "gui/dialogs/dialogs.h"
-#include "gui/dialogs/form_support.h"
-#include "gui/dialogs/password_recovery.h"
-#include "gui/gui_context.h"
-#include "gui/qt_progress.h"
 #include "reports/report_output.h"
 #include "reports/smtp_mail.h"
 #include "store/regional.h"

@@ -6,7 +6,7 @@
 #include <QDialog>
 #include <string>
 
-#include "gui/qt_prompter.h"
+#include "gui/base/qt_prompter.h"
 
 class QLineEdit;
 

@@ -14,9 +14,9 @@
 #include <QVBoxLayout>
 #include <QHBoxLayout>
 
-#include "gui/dialogs/form_support.h"
-#include "gui/gui_context.h"
-#include "gui/qt_progress.h"
+#include "gui/base/form_support.h"
+#include "gui/base/gui_context.h"
+#include "gui/base/qt_progress.h"
 #include "ledger/balances.h"
 #include "store/money.h"
 

@@ -11,7 +11,7 @@
 #include <QStringList>
 #include <QStyledItemDelegate>
 
-#include "gui/qt_prompter.h"
+#include "gui/base/qt_prompter.h"
 #include "import/import_review.h"
 
 class QLabel;

@@ -1,4 +1,4 @@
-#include "gui/dialogs/form_support.h"
+#include "gui/base/form_support.h"
 
 #include <QFontDatabase>
 #include <QStringList>

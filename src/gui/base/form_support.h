@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "gui/qt_prompter.h"
+#include "gui/base/qt_prompter.h"
 #include "store/regional.h"
 #include "store/status.h"
 

@@ -2,7 +2,7 @@
 // settings, the clock and the prompter that shows questions and balloons.
 #pragma once
 
-#include "gui/qt_prompter.h"
+#include "gui/base/qt_prompter.h"
 #include "store/data_context.h"
 #include "store/ports.h"
 #include "store/settings.h"

@@ -1,4 +1,4 @@
-#include "gui/dialogs/list_window.h"
+#include "gui/base/list_window.h"
 
 #include <algorithm>
 
@@ -10,8 +10,8 @@
 #include <QMenu>
 #include <QVBoxLayout>
 
-#include "gui/dialogs/form_support.h"
-#include "gui/gui_context.h"
+#include "gui/base/form_support.h"
+#include "gui/base/gui_context.h"
 
 namespace tallyvane::gui {
 

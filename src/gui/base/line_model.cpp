@@ -1,4 +1,4 @@
-#include "gui/dialogs/line_model.h"
+#include "gui/base/line_model.h"
 
 namespace tallyvane::gui {
 
