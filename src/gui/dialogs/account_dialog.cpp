@@ -10,7 +10,6 @@
 #include "gui/base/form_support.h"
 #include "gui/base/gui_context.h"
 #include "gui/base/qt_progress.h"
-#include "gui/statements/statements.h"
 #include "online/directory.h"
 #include "online/online_settings.h"
 #include "store/money.h"
@@ -207,7 +206,7 @@ void AccountDialog::institutionChosen(int index) {
   }
   if (kind == online::ChoiceKind::AddNew) {
     std::string added;
-    if (RunAddInstitution(context_, this, &added)) select = Q(added);
+    if (context_.windows.addInstitution(context_, this, &added)) select = Q(added);
   }
   fillInstitutions(select);
   updateOnlineFields();

@@ -36,8 +36,6 @@
 #include "gui/base/gui_context.h"
 #include "gui/base/mail_transport.h"
 #include "gui/base/qt_progress.h"
-#include "gui/dialogs/dialogs.h"
-#include "gui/planning/planning_windows.h"
 #include "gui/reports/charts.h"
 #include "gui/reports/painter_canvas.h"
 #include "reports/activity_report.h"
@@ -351,7 +349,7 @@ void JournalWindow::refill() {
 void JournalWindow::addTransaction() {
   const auto accounts = reports::LiveAccounts(context_.data);
   if (accounts.empty()) return;
-  if (RunTransactionForm(context_, this, accounts.front().id, std::nullopt)) {
+  if (context_.windows.transactionForm(context_, this, accounts.front().id, std::nullopt, false)) {
     changed_ = true;
     refill();
   }
@@ -362,7 +360,7 @@ void JournalWindow::editTransaction() {
   if (!journal_.canEdit(keys)) return;
   const auto form = journal_.openForEdit(keys.front());
   if (!form) return;
-  if (RunTransactionForm(context_, this, form->account, keys.front())) {
+  if (context_.windows.transactionForm(context_, this, form->account, keys.front(), false)) {
     changed_ = true;
     refill();
   }
@@ -900,7 +898,7 @@ bool RunBudgetReport(GuiContext& context, QWidget* parent) {
   if (!reports::AnyBudgetExists(context.data)) {
     // Saying yes opens the budget list, where the wizard makes one.
     if (!reports::AskToCreateBudget(context.prompter)) return false;
-    const bool made = RunBudgetList(context, parent);
+    const bool made = context.windows.budgetList(context, parent);
     if (!reports::AnyBudgetExists(context.data)) return made;
   }
   BudgetPeriodWindow dialog(context, parent);
