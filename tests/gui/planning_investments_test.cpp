@@ -13,6 +13,7 @@
 #include "gui/planning/investment_register.h"
 #include "gui/planning/investment_schedule_windows.h"
 #include "gui/planning/planning_windows.h"
+#include "gui/planning/schedule_list_window.h"
 #include "gui/planning/security_windows.h"
 #include "ledger/accounts.h"
 #include "planning/securities.h"
