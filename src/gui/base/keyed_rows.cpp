@@ -9,22 +9,32 @@
 
 namespace tallyvane::gui {
 
-KeyedTableModel::KeyedTableModel(std::vector<KeyedColumn> columns, QObject* parent)
+ColumnTableModel::ColumnTableModel(std::vector<KeyedColumn> columns, QObject* parent)
     : QAbstractTableModel(parent), columns_(std::move(columns)) {}
 
-int KeyedTableModel::columnCount(const QModelIndex& parent) const {
+int ColumnTableModel::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(columns_.size());
 }
 
-bool KeyedTableModel::isMoney(int column) const {
-  return column >= 0 && column < static_cast<int>(columns_.size()) &&
-         columns_[static_cast<std::size_t>(column)].look == CellLook::Money;
+bool ColumnTableModel::isMoney(int column) const { return lookAt(column) == CellLook::Money; }
+
+CellLook ColumnTableModel::lookAt(int column) const {
+  return column >= 0 && column < static_cast<int>(columns_.size()) ? columns_[static_cast<std::size_t>(column)].look
+                                                                     : CellLook::Text;
 }
 
-QVariant KeyedTableModel::lookOf(int column, int role) const {
+QVariant ColumnTableModel::lookOf(int column, int role) const {
   switch (role) {
     case Qt::TextAlignmentRole:
-      return QVariant::fromValue(isMoney(column) ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
+      switch (lookAt(column)) {
+        case CellLook::Money:
+          return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        case CellLook::Mark:
+          return QVariant::fromValue(Qt::AlignCenter);
+        case CellLook::Text:
+          break;
+      }
+      return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
     case Qt::FontRole:
       if (isMoney(column)) return MoneyFont();
       return {};
@@ -33,12 +43,16 @@ QVariant KeyedTableModel::lookOf(int column, int role) const {
   }
 }
 
-QVariant KeyedTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+QVariant ColumnTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || section < 0 || section >= static_cast<int>(columns_.size())) return {};
-  if (role == Qt::TextAlignmentRole) return lookOf(section, role);
-  if (role == Qt::DisplayRole) return columns_[static_cast<std::size_t>(section)].header;
+  if (role == Qt::TextAlignmentRole) {
+    return QVariant::fromValue(isMoney(section) ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
+  }
+  if (role == Qt::DisplayRole) return headerText(section);
   return headerExtra(section, role);
 }
+
+QString ColumnTableModel::headerText(int section) const { return columns_[static_cast<std::size_t>(section)].header; }
 
 QString MoneyCell(const store::RegionalSettings& regional, store::Money amount) {
   return Q(store::FormatMoney(regional, amount));
@@ -51,6 +65,8 @@ QString MoneyCell(const store::RegionalSettings& regional, const std::optional<s
 QString DateCell(const store::RegionalSettings& regional, const std::string& text) {
   return store::IsValidDateText(text.substr(0, 10)) ? Q(store::PrintedDate(regional, text)) : Q(text);
 }
+
+QColor NegativeColor() { return {0xc0, 0x1c, 0x28}; }
 
 std::vector<KeyedTableModel::Key> SelectedKeys(const QTableView& view, const KeyedTableModel& model) {
   // In list order, as the commands work on the rows one after another.

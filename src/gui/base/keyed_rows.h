@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QString>
 #include <cstddef>
 #include <cstdint>
@@ -20,39 +21,49 @@ class QTableView;
 
 namespace tallyvane::gui {
 
-// Right-aligned in the money font: amounts, prices and share counts.
-enum class CellLook { Text, Money };
+// Money: right-aligned in the money font (amounts, prices, share counts);
+// Mark: a narrow centred column (a tick, a split or cleared mark).
+enum class CellLook { Text, Money, Mark };
 
 struct KeyedColumn {
   QString header;
   CellLook look = CellLook::Text;
 };
 
-// The part that does not depend on the line type, so list windows can
-// select by key through it.
-class KeyedTableModel : public QAbstractTableModel {
+// The columns of a table: their headers and how their cells look. Models
+// over rows they do not own (a review, a reconciliation) build on this.
+class ColumnTableModel : public QAbstractTableModel {
  public:
-  using Key = int32_t;
-
-  KeyedTableModel(std::vector<KeyedColumn> columns, QObject* parent);
-
-  // 0 outside the rows.
-  [[nodiscard]] virtual Key keyAt(int row) const = 0;
-  // -1 when no row has the key.
-  [[nodiscard]] virtual int rowOfKey(Key key) const = 0;
+  ColumnTableModel(std::vector<KeyedColumn> columns, QObject* parent);
 
   [[nodiscard]] int columnCount(const QModelIndex& parent = {}) const override;
   [[nodiscard]] QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
  protected:
+  [[nodiscard]] CellLook lookAt(int column) const;
   [[nodiscard]] bool isMoney(int column) const;
   // Alignment and font by the column's look; empty for other roles.
   [[nodiscard]] QVariant lookOf(int column, int role) const;
+  // A header that changes with the rows shown.
+  [[nodiscard]] virtual QString headerText(int section) const;
   // A header role other than the text and its alignment (a tool tip).
   [[nodiscard]] virtual QVariant headerExtra(int /*section*/, int /*role*/) const { return {}; }
 
  private:
   std::vector<KeyedColumn> columns_;
+};
+
+// The part of a keyed model that does not depend on the line type, so list
+// windows can select by key through it.
+class KeyedTableModel : public ColumnTableModel {
+ public:
+  using Key = int32_t;
+  using ColumnTableModel::ColumnTableModel;
+
+  // 0 outside the rows.
+  [[nodiscard]] virtual Key keyAt(int row) const = 0;
+  // -1 when no row has the key.
+  [[nodiscard]] virtual int rowOfKey(Key key) const = 0;
 };
 
 template <typename Line>
@@ -85,14 +96,15 @@ class KeyedRowModel : public KeyedTableModel {
     if (!index.isValid() || index.row() >= rowCount()) return {};
     const Line& line = lineAt(index.row());
     if (role == Qt::DisplayRole) return display(line, index.column());
-    if (QVariant look = lookOf(index.column(), role); look.isValid()) return look;
-    return extra(line, index.column(), role);
+    if (QVariant value = extra(line, index.column(), role); value.isValid()) return value;
+    return lookOf(index.column(), role);
   }
 
  protected:
   [[nodiscard]] virtual Key keyOf(const Line& line) const = 0;
   [[nodiscard]] virtual QVariant display(const Line& line, int column) const = 0;
-  // Any other role (check state, colour, tool tip).
+  // Any other role (check state, colour, tool tip); before the look, so a
+  // line may change its cells' look.
   [[nodiscard]] virtual QVariant extra(const Line& /*line*/, int /*column*/, int /*role*/) const { return {}; }
 
  private:
@@ -104,6 +116,8 @@ class KeyedRowModel : public KeyedTableModel {
 [[nodiscard]] QString MoneyCell(const store::RegionalSettings& regional, store::Money amount);
 [[nodiscard]] QString MoneyCell(const store::RegionalSettings& regional, const std::optional<store::Money>& amount);
 [[nodiscard]] QString DateCell(const store::RegionalSettings& regional, const std::string& text);
+// A negative amount's colour.
+[[nodiscard]] QColor NegativeColor();
 
 // A list's selection by key: the selected rows' keys in list order, one row
 // made current, and a refill that keeps the selected keys (or selects
