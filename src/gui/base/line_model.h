@@ -3,31 +3,28 @@
 // selections survive a refill.
 #pragma once
 
-#include <QAbstractTableModel>
 #include <QStringList>
 #include <cstdint>
-#include <optional>
 #include <vector>
+
+#include "gui/base/keyed_rows.h"
 
 namespace tallyvane::gui {
 
-class LineModel final : public QAbstractTableModel {
+struct KeyedTexts {
+  int32_t key = 0;
+  QStringList cells;
+};
+
+class LineModel final : public KeyedRowModel<KeyedTexts> {
  public:
-  explicit LineModel(QStringList headers, QObject* parent = nullptr);
+  explicit LineModel(const QStringList& headers, QObject* parent = nullptr);
 
   void setLines(std::vector<int32_t> keys, std::vector<QStringList> cells);
-  [[nodiscard]] int32_t keyAt(int row) const;
-  [[nodiscard]] std::optional<int> rowOfKey(int32_t key) const;
-
-  [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
-  [[nodiscard]] int columnCount(const QModelIndex& parent = {}) const override;
-  [[nodiscard]] QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-  [[nodiscard]] QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
  private:
-  QStringList headers_;
-  std::vector<int32_t> keys_;
-  std::vector<QStringList> cells_;
+  [[nodiscard]] Key keyOf(const KeyedTexts& line) const override { return line.key; }
+  [[nodiscard]] QVariant display(const KeyedTexts& line, int column) const override;
 };
 
 }  // namespace tallyvane::gui
