@@ -32,7 +32,7 @@ QString InstitutionName(store::DataContext& data, const std::string& key) {
 }  // namespace
 
 AccountDialog::AccountDialog(GuiContext& context, QWidget* parent, std::optional<ledger::AccountKey> key, int presetType)
-    : QDialog(parent), context_(context), bindings_(context.prompter, this), key_(key) {
+    : FormDialog(context, parent), key_(key) {
   const auto view = ledger::OpenAccountForm(context.data, key, presetType > 0 ? presetType : 1);
   opened_ = view.has_value();
   const ledger::AccountFormView shown = view.value_or(ledger::AccountFormView{});
@@ -123,12 +123,7 @@ AccountDialog::AccountDialog(GuiContext& context, QWidget* parent, std::optional
   onlineForm->addRow(tr("Pass&word:"), password_);
   onlineForm->addRow(promptPassword_);
 
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("ok"));
-  connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-    if (save()) accept();
-  });
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  QDialogButtonBox* buttons = formButtons();
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
@@ -242,10 +237,7 @@ bool AccountDialog::save() {
   form.notes = S(notes_->toPlainText());
   ledger::AccountKey saved = 0;
   const store::Status status = ledger::SaveAccountForm(context_.data, context_.settings, form, &saved);
-  if (!status) {
-    ShowStatus(context_.prompter, status);
-    return false;
-  }
+  if (!took(status)) return false;
   saved_ = saved != 0 ? std::optional(saved) : key_;
   return true;
 }

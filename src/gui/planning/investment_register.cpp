@@ -340,7 +340,7 @@ void InvestmentRegister::select(const planning::InvestmentFindResult& found) {
 // ---------------------------------------------------------------- form
 
 InvestmentDialog::InvestmentDialog(GuiContext& context, QWidget* parent, planning::InvestmentForm form)
-    : QDialog(parent), context_(context), bindings_(context.prompter, this), form_(std::move(form)) {
+    : FormDialog(context, parent), form_(std::move(form)) {
   setObjectName(QStringLiteral("investmentForm"));
   setWindowTitle(Q(planning::InvestmentFormTitle(context.data, form_)));
   date_ = new DateField(DateOf(form_.date), this);
@@ -385,12 +385,7 @@ InvestmentDialog::InvestmentDialog(GuiContext& context, QWidget* parent, plannin
   fields->addRow(tr("&Price paid:"), price_);
   fields->addRow(tr("Co&mmission:"), commission_);
   fields->addRow(tr("&Total cost:"), total_);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("ok"));
-  connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-    if (save()) accept();
-  });
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  QDialogButtonBox* buttons = formButtons();
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(fields);
   layout->addWidget(buttons);

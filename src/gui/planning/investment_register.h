@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gui/base/date_field.h"
+#include "gui/base/form_dialog.h"
 #include "gui/base/keyed_rows.h"
 #include "gui/base/qt_prompter.h"
 #include "planning/investments.h"
@@ -84,18 +85,16 @@ class InvestmentRegister final : public QWidget {
   QAction* findNext_;
 };
 
-class InvestmentDialog final : public QDialog {
+class InvestmentDialog final : public FormDialog {
   Q_OBJECT
 
  public:
   InvestmentDialog(GuiContext& context, QWidget* parent, planning::InvestmentForm form);
 
   [[nodiscard]] std::optional<planning::InvestmentKey> savedKey() const { return saved_; }
-  bool save();
+  bool save() override;
 
  private:
-  GuiContext& context_;
-  FieldBindings bindings_;
   planning::InvestmentForm form_;
   std::optional<planning::InvestmentKey> saved_;
 

@@ -133,7 +133,7 @@ std::unique_ptr<ScheduleKind> InvestmentSchedules(GuiContext& context) {
 
 InvestmentScheduleDialog::InvestmentScheduleDialog(GuiContext& context, QWidget* parent,
                                                    planning::InvestmentScheduleForm form)
-    : QDialog(parent), context_(context), bindings_(context.prompter, this), form_(std::move(form)) {
+    : FormDialog(context, parent), form_(std::move(form)) {
   setObjectName(QStringLiteral("investmentScheduleForm"));
   setWindowTitle(form_.key ? tr("Edit Investment Scheduled Transaction") : tr("Add Investment Scheduled Transaction"));
   account_ = new QComboBox(this);
@@ -172,12 +172,7 @@ InvestmentScheduleDialog::InvestmentScheduleDialog(GuiContext& context, QWidget*
   fields->addRow(tr("&Price paid:"), price_);
   fields->addRow(tr("Co&mmission:"), commission_);
   fields->addRow(tr("Total cos&t:"), total_);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("ok"));
-  connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-    if (save()) accept();
-  });
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  QDialogButtonBox* buttons = formButtons();
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(fields);
   layout->addWidget(recurrence_);
@@ -209,10 +204,7 @@ bool InvestmentScheduleDialog::save() {
   form.recurrence = recurrence_->fields();
   planning::InvestmentScheduleKey saved = 0;
   const store::Status status = planning::SaveInvestmentSchedule(context_.data, form, &saved);
-  if (!status) {
-    ShowStatus(context_.prompter, status);
-    return false;
-  }
+  if (!took(status)) return false;
   changed_ = true;
   saved_ = saved != 0 ? saved : form.key.value_or(0);
   return true;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "gui/base/form_dialog.h"
 #include "gui/base/keyed_rows.h"
 #include "gui/base/qt_prompter.h"
 #include "planning/investment_schedules.h"
@@ -31,7 +32,7 @@ class InvestmentScheduleModel final : public KeyedRowModel<planning::InvestmentS
   GuiContext& context_;
 };
 
-class InvestmentScheduleDialog final : public QDialog {
+class InvestmentScheduleDialog final : public FormDialog {
   Q_OBJECT
 
  public:
@@ -39,11 +40,9 @@ class InvestmentScheduleDialog final : public QDialog {
 
   [[nodiscard]] bool changed() const { return changed_; }
   [[nodiscard]] planning::InvestmentScheduleKey savedKey() const { return saved_; }
-  bool save();
+  bool save() override;
 
  private:
-  GuiContext& context_;
-  FieldBindings bindings_;
   planning::InvestmentScheduleForm form_;
   bool changed_ = false;
   planning::InvestmentScheduleKey saved_ = 0;

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "gui/base/entry_fields.h"
 #include "gui/base/form_support.h"
 #include "gui/base/gui_context.h"
 #include "gui/planning/planning_windows.h"
@@ -180,11 +181,7 @@ RecurrenceBox::RecurrenceBox(const store::RegionalSettings& regional, QWidget* p
   reminders_->setObjectName(QStringLiteral("reminders"));
 
   auto* dates = new QGridLayout;
-  auto label = [this](const QString& text, QWidget* buddy) {
-    auto* l = new QLabel(text, this);
-    l->setBuddy(buddy);
-    return l;
-  };
+  auto label = [this](const QString& text, QWidget* buddy) { return BuddyLabel(this, text, buddy); };
   dates->addWidget(label(tr("&Next date:"), next_), 0, 0);
   dates->addWidget(next_, 0, 1);
   dates->addWidget(label(tr("En&d date:"), end_), 0, 2);
@@ -252,7 +249,7 @@ void RecurrenceBox::bind(FieldBindings& bindings) {
 // ---------------------------------------------------------------- form
 
 ScheduleDialog::ScheduleDialog(GuiContext& context, QWidget* parent, planning::ScheduleForm form)
-    : QDialog(parent), context_(context), bindings_(context.prompter, this), form_(std::move(form)) {
+    : FormDialog(context, parent), form_(std::move(form)) {
   setObjectName(QStringLiteral("scheduleForm"));
   setWindowTitle(form_.key ? tr("Edit Scheduled Transaction") : tr("Add Scheduled Transaction"));
 
@@ -279,11 +276,7 @@ ScheduleDialog::ScheduleDialog(GuiContext& context, QWidget* parent, planning::S
   payee_->setObjectName(QStringLiteral("payee"));
   payee_->setEditable(true);
   payee_->setInsertPolicy(QComboBox::NoInsert);
-  std::vector<ledger::PayeeLine> payees = ledger::PayeeWindowLines(context.data);
-  std::stable_sort(payees.begin(), payees.end(), [](const auto& a, const auto& b) {
-    return Q(a.name).compare(Q(b.name), Qt::CaseInsensitive) < 0;
-  });
-  for (const ledger::PayeeLine& line : payees) payee_->addItem(Q(line.name), line.key);
+  FillPayees(*payee_, context.data);
   amount_ = new QLineEdit(this);
   amount_->setObjectName(QStringLiteral("amount"));
   amount_->setAlignment(Qt::AlignRight);
@@ -298,31 +291,17 @@ ScheduleDialog::ScheduleDialog(GuiContext& context, QWidget* parent, planning::S
   auto* grid = new QGridLayout;
   grid->setColumnStretch(1, 1);
   grid->setColumnStretch(3, 1);
-  auto label = [this](const QString& text, QWidget* buddy) {
-    auto* l = new QLabel(text, this);
-    l->setBuddy(buddy);
-    return l;
-  };
+  auto label = [this](const QString& text, QWidget* buddy) { return BuddyLabel(this, text, buddy); };
   grid->addWidget(label(tr("A&ccount:"), account_), 0, 0);
   grid->addWidget(account_, 0, 1);
   grid->addWidget(label(tr("&Type:"), type_), 0, 2);
   grid->addWidget(type_, 0, 3);
-  grid->addWidget(payeeLabel_, 1, 0);
-  grid->addWidget(payee_, 1, 1, 1, 3);
-  grid->addWidget(transferAccount_, 1, 1, 1, 3);
+  payeeLine().place(*grid, 1);
   grid->addWidget(label(tr("&Amount:"), amount_), 2, 0);
   grid->addWidget(amount_, 2, 1);
-  grid->addWidget(label(tr("Cate&gory:"), category_), 3, 0);
-  grid->addWidget(category_, 3, 1);
-  grid->addWidget(label(tr("Su&bcategory:"), subcategory_), 3, 2);
-  grid->addWidget(subcategory_, 3, 3);
+  PlaceCategoryLine(*grid, 3, category_, subcategory_);
 
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("ok"));
-  connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-    if (save()) accept();
-  });
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  QDialogButtonBox* buttons = formButtons();
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(grid);
@@ -397,10 +376,7 @@ void ScheduleDialog::fillSubcategories() {
 
 void ScheduleDialog::updateTypeFields() {
   const bool transfer = type() == ledger::TransactionType::Transfer;
-  payeeLabel_->setText(transfer ? tr("Accou&nt:") : tr("&Payee:"));
-  payeeLabel_->setBuddy(transfer ? static_cast<QWidget*>(transferAccount_) : payee_);
-  payee_->setVisible(!transfer);
-  transferAccount_->setVisible(transfer);
+  payeeLine().showTransfer(transfer);
   category_->setEnabled(!transfer);
   subcategory_->setEnabled(!transfer);
 }
@@ -437,10 +413,7 @@ bool ScheduleDialog::save() {
   gather();
   planning::ScheduleKey saved = 0;
   const store::Status status = planning::SaveSchedule(context_.data, form_, &saved);
-  if (!status) {
-    ShowStatus(context_.prompter, status);
-    return false;
-  }
+  if (!took(status)) return false;
   changed_ = true;
   saved_ = saved != 0 ? saved : form_.key.value_or(0);
   return true;

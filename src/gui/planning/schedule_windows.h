@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "gui/base/date_field.h"
+#include "gui/base/entry_fields.h"
+#include "gui/base/form_dialog.h"
 #include "gui/base/keyed_rows.h"
 #include "gui/base/qt_prompter.h"
 #include "planning/schedules.h"
@@ -62,7 +64,7 @@ class RecurrenceBox final : public QWidget {
   QCheckBox* reminders_;
 };
 
-class ScheduleDialog final : public QDialog {
+class ScheduleDialog final : public FormDialog {
   Q_OBJECT
 
  public:
@@ -70,7 +72,7 @@ class ScheduleDialog final : public QDialog {
 
   [[nodiscard]] bool changed() const { return changed_; }
   [[nodiscard]] planning::ScheduleKey savedKey() const { return saved_; }
-  bool save();
+  bool save() override;
 
  private:
   [[nodiscard]] ledger::TransactionType type() const;
@@ -78,10 +80,9 @@ class ScheduleDialog final : public QDialog {
   void fillSubcategories();
   void updateTypeFields();
   void payeeChosen();
+  [[nodiscard]] PayeeLine payeeLine() const { return {payeeLabel_, payee_, transferAccount_}; }
   void gather();
 
-  GuiContext& context_;
-  FieldBindings bindings_;
   planning::ScheduleForm form_;
   bool changed_ = false;
   planning::ScheduleKey saved_ = 0;
