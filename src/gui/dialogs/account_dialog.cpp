@@ -48,10 +48,7 @@ AccountDialog::AccountDialog(GuiContext& context, QWidget* parent, std::optional
   name_->setObjectName(QStringLiteral("name"));
   description_ = new QLineEdit(Q(shown.description), this);
   description_->setObjectName(QStringLiteral("description"));
-  starting_ = new QLineEdit(Q(shown.startingText), this);
-  starting_->setObjectName(QStringLiteral("starting"));
-  starting_->setAlignment(Qt::AlignRight);
-  starting_->setFont(MoneyFont());
+  starting_ = MoneyEdit(this, "starting", Q(shown.startingText));
   starting_->setToolTip(tr("Enter the balance held by the account prior to the earliest transaction entered or imported "
                            "into Tallyvane."));
   current_ = new QLabel(Q(shown.currentText), this);

@@ -96,10 +96,7 @@ TransactionDialog::TransactionDialog(GuiContext& context, QWidget* parent, ledge
   subcategory_ = EditableCombo(this, QStringLiteral("subcategory"));
   note_ = new QLineEdit(this);
   note_->setObjectName(QStringLiteral("note"));
-  amount_ = new QLineEdit(this);
-  amount_->setObjectName(QStringLiteral("amount"));
-  amount_->setAlignment(Qt::AlignRight);
-  amount_->setFont(MoneyFont());
+  amount_ = MoneyEdit(this, "amount");
   amount_->setToolTip(tr("Please enter amount. Decimal seperator is '.' (e.g. 10,000.56)"));
   tax_ = new QComboBox(this);
   tax_->setObjectName(QStringLiteral("tax"));

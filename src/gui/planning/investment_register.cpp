@@ -363,17 +363,10 @@ InvestmentDialog::InvestmentDialog(GuiContext& context, QWidget* parent, plannin
   security_->setCurrentText(Q(form_.security));
   note_ = new QLineEdit(Q(form_.note), this);
   note_->setObjectName(QStringLiteral("note"));
-  auto amount = [this](const char* name, const std::string& text) {
-    auto* edit = new QLineEdit(Q(text), this);
-    edit->setObjectName(QLatin1String(name));
-    edit->setAlignment(Qt::AlignRight);
-    edit->setFont(MoneyFont());
-    return edit;
-  };
-  shares_ = amount("shares", form_.sharesText);
-  price_ = amount("price", form_.priceText);
-  commission_ = amount("commission", form_.commissionText);
-  total_ = amount("total", form_.totalText);
+  shares_ = MoneyEdit(this, "shares", Q(form_.sharesText));
+  price_ = MoneyEdit(this, "price", Q(form_.priceText));
+  commission_ = MoneyEdit(this, "commission", Q(form_.commissionText));
+  total_ = MoneyEdit(this, "total", Q(form_.totalText));
   total_->setToolTip(tr("Left empty, the total is shares times price plus commission"));
 
   auto* fields = new QFormLayout;

@@ -96,16 +96,12 @@ class InvestmentScheduleKind final : public ScheduleKind {
     return planning::CanPostOrSkipInvestments(context_.data, keys);
   }
   [[nodiscard]] std::optional<Key> add(QWidget* parent) override {
-    InvestmentScheduleDialog dialog(context_, parent, planning::NewInvestmentScheduleForm(context_.data));
-    dialog.exec();
-    return dialog.changed() ? std::optional(dialog.savedKey()) : std::nullopt;
+    return RunScheduleForm<InvestmentScheduleDialog>(context_, parent,
+                                                     planning::NewInvestmentScheduleForm(context_.data));
   }
   [[nodiscard]] Edited edit(QWidget* parent, Key key) override {
-    std::optional<planning::InvestmentScheduleForm> form = planning::OpenInvestmentScheduleForm(context_.data, key);
-    if (!form) return Edited::Gone;
-    InvestmentScheduleDialog dialog(context_, parent, std::move(*form));
-    dialog.exec();
-    return dialog.changed() ? Edited::Saved : Edited::Unchanged;
+    return EditScheduleForm<InvestmentScheduleDialog>(context_, parent,
+                                                      planning::OpenInvestmentScheduleForm(context_.data, key));
   }
   store::Status remove(const std::vector<Key>& keys) override {
     return planning::DeleteInvestmentSchedulesFromList(context_.data, keys, context_.prompter);
@@ -150,17 +146,10 @@ InvestmentScheduleDialog::InvestmentScheduleDialog(GuiContext& context, QWidget*
   for (const planning::SecurityLine& line : planning::SecurityListLines(context.data)) {
     security_->addItem(Q(line.name), line.key);
   }
-  auto amount = [this](const char* name, const std::string& text) {
-    auto* edit = new QLineEdit(Q(text), this);
-    edit->setObjectName(QLatin1String(name));
-    edit->setAlignment(Qt::AlignRight);
-    edit->setFont(MoneyFont());
-    return edit;
-  };
-  shares_ = amount("shares", form_.sharesText);
-  price_ = amount("price", form_.priceText);
-  commission_ = amount("commission", form_.commissionText);
-  total_ = amount("total", form_.totalText);
+  shares_ = MoneyEdit(this, "shares", Q(form_.sharesText));
+  price_ = MoneyEdit(this, "price", Q(form_.priceText));
+  commission_ = MoneyEdit(this, "commission", Q(form_.commissionText));
+  total_ = MoneyEdit(this, "total", Q(form_.totalText));
   total_->setToolTip(tr("Left empty, the total is shares times price plus commission"));
   recurrence_ = new RecurrenceBox(context.data.regional(), this);
 

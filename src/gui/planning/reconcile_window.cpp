@@ -174,10 +174,7 @@ StatementDialog::StatementDialog(GuiContext& context, QWidget* parent, const pla
   };
   opening_ = makeDate("opening", form.openingDate);
   statement_ = makeDate("statement", form.statementDate);
-  closing_ = new QLineEdit(Q(form.closingText), this);
-  closing_->setObjectName(QStringLiteral("closing"));
-  closing_->setAlignment(Qt::AlignRight);
-  closing_->setFont(MoneyFont());
+  closing_ = MoneyEdit(this, "closing", Q(form.closingText));
   auto* fields = new QFormLayout;
   fields->addRow(tr("&Opening date:"), opening_);
   fields->addRow(tr("&Statement date:"), statement_);

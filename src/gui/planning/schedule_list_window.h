@@ -9,6 +9,7 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "gui/base/keyed_rows.h"
@@ -54,6 +55,22 @@ class ScheduleKind {
   virtual store::Status post(QWidget& window, const std::vector<Key>& keys, bool& entered) = 0;
   virtual store::Status skip(const std::vector<Key>& keys) = 0;
 };
+
+// A kind's form over `form`, as its add and edit run it: the saved key when
+// it saved.
+template <typename Dialog, typename Form>
+[[nodiscard]] std::optional<ScheduleKind::Key> RunScheduleForm(GuiContext& context, QWidget* parent, Form form) {
+  Dialog dialog(context, parent, std::move(form));
+  dialog.exec();
+  return dialog.changed() ? std::optional(dialog.savedKey()) : std::nullopt;
+}
+// The edit of a schedule whose form `opened` is empty when it is gone.
+template <typename Dialog, typename Form>
+[[nodiscard]] ScheduleKind::Edited EditScheduleForm(GuiContext& context, QWidget* parent, std::optional<Form> opened) {
+  if (!opened) return ScheduleKind::Edited::Gone;
+  return RunScheduleForm<Dialog>(context, parent, std::move(*opened)) ? ScheduleKind::Edited::Saved
+                                                                      : ScheduleKind::Edited::Unchanged;
+}
 
 [[nodiscard]] std::unique_ptr<ScheduleKind> TransactionSchedules(GuiContext& context);
 [[nodiscard]] std::unique_ptr<ScheduleKind> InvestmentSchedules(GuiContext& context);

@@ -106,16 +106,10 @@ class Schedules final : public ScheduleKind {
     return planning::CanPostOrSkip(context_.data, keys);
   }
   [[nodiscard]] std::optional<Key> add(QWidget* parent) override {
-    ScheduleDialog dialog(context_, parent, planning::NewScheduleForm(context_.data));
-    dialog.exec();
-    return dialog.changed() ? std::optional(dialog.savedKey()) : std::nullopt;
+    return RunScheduleForm<ScheduleDialog>(context_, parent, planning::NewScheduleForm(context_.data));
   }
   [[nodiscard]] Edited edit(QWidget* parent, Key key) override {
-    std::optional<planning::ScheduleForm> form = planning::OpenScheduleForm(context_.data, key);
-    if (!form) return Edited::Gone;
-    ScheduleDialog dialog(context_, parent, std::move(*form));
-    dialog.exec();
-    return dialog.changed() ? Edited::Saved : Edited::Unchanged;
+    return EditScheduleForm<ScheduleDialog>(context_, parent, planning::OpenScheduleForm(context_.data, key));
   }
   store::Status remove(const std::vector<Key>& keys) override {
     return planning::DeleteSchedulesFromList(context_.data, keys, context_.prompter);
@@ -277,10 +271,7 @@ ScheduleDialog::ScheduleDialog(GuiContext& context, QWidget* parent, planning::S
   payee_->setEditable(true);
   payee_->setInsertPolicy(QComboBox::NoInsert);
   FillPayees(*payee_, context.data);
-  amount_ = new QLineEdit(this);
-  amount_->setObjectName(QStringLiteral("amount"));
-  amount_->setAlignment(Qt::AlignRight);
-  amount_->setFont(MoneyFont());
+  amount_ = MoneyEdit(this, "amount");
   category_ = new QComboBox(this);
   category_->setObjectName(QStringLiteral("category"));
   subcategory_ = new QComboBox(this);

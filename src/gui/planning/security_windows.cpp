@@ -32,10 +32,7 @@ SecurityDialog::SecurityDialog(GuiContext& context, QWidget* parent, std::option
   name_->setObjectName(QStringLiteral("name"));
   symbol_ = new QLineEdit(Q(form_.symbol), this);
   symbol_->setObjectName(QStringLiteral("symbol"));
-  price_ = new QLineEdit(Q(form_.priceText), this);
-  price_->setObjectName(QStringLiteral("price"));
-  price_->setAlignment(Qt::AlignRight);
-  price_->setFont(MoneyFont());
+  price_ = MoneyEdit(this, "price", Q(form_.priceText));
   auto* fields = new QFormLayout;
   fields->addRow(tr("&Name:"), name_);
   fields->addRow(tr("S&ymbol:"), symbol_);
