@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <memory>
+#include <string_view>
+#include <utility>
 
 #include "gui/base/form_support.h"
 #include "gui/base/gui_context.h"
@@ -19,29 +21,48 @@
 #include "reports/report_output.h"
 
 namespace tallyvane::gui {
+namespace {
+
+void Name(QDialog& dialog, const char* name, std::string_view title) {
+  dialog.setObjectName(QLatin1String(name));
+  dialog.setWindowTitle(Q(title));
+}
+
+QCheckBox* RememberBox(QDialog& dialog, const QString& text) {
+  auto* remember = new QCheckBox(text, &dialog);
+  remember->setObjectName(QStringLiteral("remember"));
+  return remember;
+}
+
+// Cancel, and Send as the default button; `send` runs on Send.
+template <typename Send>
+QDialogButtonBox* SendButtons(QDialog& dialog, Send send) {
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, &dialog);
+  QPushButton* button = buttons->addButton(QObject::tr("Send"), QDialogButtonBox::AcceptRole);
+  button->setObjectName(QStringLiteral("send"));
+  button->setDefault(true);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  QObject::connect(button, &QPushButton::clicked, &dialog, std::move(send));
+  return buttons;
+}
+
+}  // namespace
 
 void RunEmailDialog(GuiContext& context, QWidget* parent, const reports::Report& report) {
   QDialog dialog(parent);
-  dialog.setObjectName(QStringLiteral("emailDialog"));
-  dialog.setWindowTitle(Q(reports::kEmailDialogTitle));
+  Name(dialog, "emailDialog", reports::kEmailDialogTitle);
   FieldBindings bindings(context.prompter, &dialog);
   const reports::EmailForm opened = reports::OpenEmailForm(context.settings);
   auto* recipients = new QLineEdit(Q(opened.recipients), &dialog);
   recipients->setObjectName(QStringLiteral("recipients"));
   recipients->setPlaceholderText(QObject::tr("Multiple email addresses are separated with a comma"));
-  auto* remember = new QCheckBox(QObject::tr("Remember this email address"), &dialog);
-  remember->setObjectName(QStringLiteral("remember"));
+  QCheckBox* remember = RememberBox(dialog, QObject::tr("Remember this email address"));
   auto* message = new QPlainTextEdit(&dialog);
   message->setObjectName(QStringLiteral("message"));
   message->setPlaceholderText(QObject::tr("[Optional text for email]"));
   bindings.bind("recipients", recipients);
   bindings.bind("to", recipients);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, &dialog);
-  QPushButton* send = buttons->addButton(QObject::tr("Send"), QDialogButtonBox::AcceptRole);
-  send->setObjectName(QStringLiteral("send"));
-  send->setDefault(true);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-  QObject::connect(send, &QPushButton::clicked, &dialog, [&] {
+  QDialogButtonBox* buttons = SendButtons(dialog, [&] {
     reports::EmailForm form{S(recipients->text()), remember->isChecked(), S(message->toPlainText())};
     QtProgress progress(&dialog);
     progress.setTitle(reports::kSendingEmail);
@@ -67,21 +88,14 @@ void RunEmailDialog(GuiContext& context, QWidget* parent, const reports::Report&
 
 void RunFaxDialog(GuiContext& context, QWidget* parent, const reports::Report& report) {
   QDialog dialog(parent);
-  dialog.setObjectName(QStringLiteral("faxDialog"));
-  dialog.setWindowTitle(Q(reports::kFaxDialogTitle));
+  Name(dialog, "faxDialog", reports::kFaxDialogTitle);
   FieldBindings bindings(context.prompter, &dialog);
   const reports::FaxForm opened = reports::OpenFaxForm(context.settings);
   auto* number = new QLineEdit(Q(opened.number), &dialog);
   number->setObjectName(QStringLiteral("number"));
   bindings.bind("number", number);
-  auto* remember = new QCheckBox(QObject::tr("Remember this fax number"), &dialog);
-  remember->setObjectName(QStringLiteral("remember"));
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, &dialog);
-  QPushButton* send = buttons->addButton(QObject::tr("Send"), QDialogButtonBox::AcceptRole);
-  send->setObjectName(QStringLiteral("send"));
-  send->setDefault(true);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-  QObject::connect(send, &QPushButton::clicked, &dialog, [&] {
+  QCheckBox* remember = RememberBox(dialog, QObject::tr("Remember this fax number"));
+  QDialogButtonBox* buttons = SendButtons(dialog, [&] {
     const reports::FaxForm form{S(number->text().trimmed()), remember->isChecked()};
     for (int attempt = 0; attempt < 2; ++attempt) {
       QtProgress progress(&dialog);
