@@ -17,6 +17,7 @@
 class QAction;
 class QComboBox;
 class QLabel;
+class QLayout;
 class QMenu;
 class QStackedWidget;
 class QStandardItem;
@@ -85,7 +86,12 @@ class MainWindow final : public QMainWindow {
   void buildActions();
   void buildMenus();
   void buildToolBar();
+  // The centre: the accounts panel beside the selectors over the registers.
   void buildCentre();
+  void buildPanel(QWidget* parent);
+  QLayout* buildSelectors(QWidget* right);
+  QWidget* buildRegisters(QWidget* parent);
+  void buildContextMenu();
   void buildTray();
   void fillAccounts();
   void fillPanel();
