@@ -22,7 +22,6 @@
 #include "gui/planning/schedule_list_window.h"
 #include "ledger/accounts.h"
 #include "ledger/categories.h"
-#include "ledger/payees.h"
 #include "store/dates.h"
 #include "store/money.h"
 
