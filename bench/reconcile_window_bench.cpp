@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "gui/gui_context.h"
+#include "gui/base/gui_context.h"
 #include "gui/planning/reconcile_window.h"
 #include "store/data_context.h"
 #include "store/dates.h"

@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "gui/gui_context.h"
-#include "gui/qt_prompter.h"
+#include "gui/base/gui_context.h"
+#include "gui/base/qt_prompter.h"
 #include "gui/statements/review_window.h"
 #include "import/import_review.h"
 #include "import_fixture.h"

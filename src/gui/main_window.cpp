@@ -33,18 +33,18 @@
 
 #include "app/first_run.h"
 #include "app/main_window_rules.h"
-#include "gui/balloon.h"
-#include "gui/date_field.h"
+#include "gui/base/balloon.h"
+#include "gui/base/date_field.h"
+#include "gui/base/form_support.h"
+#include "gui/base/qt_progress.h"
 #include "gui/dialogs/dialogs.h"
-#include "gui/dialogs/form_support.h"
 #include "gui/planning/investment_register.h"
 #include "gui/planning/planning_windows.h"
-#include "gui/qt_progress.h"
+#include "gui/register_model.h"
+#include "gui/register_view.h"
 #include "gui/reports/charts.h"
 #include "gui/reports/report_window.h"
 #include "gui/settings/settings_windows.h"
-#include "gui/register_model.h"
-#include "gui/register_view.h"
 #include "gui/statements/statements.h"
 #include "ledger/accounts.h"
 #include "ledger/balances.h"
@@ -152,131 +152,140 @@ QAction* MainWindow::makeAction(const char* name, const QString& text, const QSt
 }
 
 void MainWindow::buildActions() {
-  addTransaction_ = makeAction("addTransaction", tr("&Add Transaction"), tr("Add a new transaction"),
-                               &MainWindow::addTransaction);
-  addTransaction_->setShortcut(QKeySequence::New);
-  editTransaction_ = makeAction("editTransaction", tr("&Edit Transaction"), tr("Edit the selected transaction"),
-                                &MainWindow::editTransaction);
-  editTransaction_->setShortcut(Qt::Key_Return);
-  editTransaction_->setShortcutContext(Qt::WidgetShortcut);
-  deleteTransaction_ = makeAction("deleteTransaction", tr("&Delete Transaction"),
-                                  tr("Delete the selected transactions"), &MainWindow::deleteTransactions);
-  deleteTransaction_->setShortcut(QKeySequence::Delete);
-  deleteTransaction_->setShortcutContext(Qt::WidgetShortcut);
-  voidTransaction_ = makeAction("voidTransaction", tr("&Void Transaction"), tr("Mark the selected transactions void"),
-                                &MainWindow::voidTransactions);
-  voidTransaction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
-  showSplitsAction_ = makeAction("showSplits", tr("Show &Split Transactions"),
-                                 tr("Show split transactions line by line"), &MainWindow::toggleSplits);
-  findTransaction_ = makeAction("findTransaction", tr("&Find Transaction..."), tr("Find a transaction in the register"),
-                                &MainWindow::findTransaction);
-  findTransaction_->setShortcut(QKeySequence::Find);
-  findNext_ = makeAction("findNext", tr("Find &Next"), tr("Find the next matching transaction"), &MainWindow::findNext);
-  findNext_->setShortcut(QKeySequence::FindNext);
-  unreconcile_ = makeAction("unreconcile", tr("&Unreconcile Transaction"), tr("Unreconcile the selected transaction"),
-                            &MainWindow::unreconcileTransaction);
-  split_ = makeAction("splitTransaction", tr("S&plit Transaction..."), tr("Divide the transaction among categories"),
-                      &MainWindow::splitTransaction);
-  accountInformation_ = makeAction("accountInformation", tr("Account &Information..."),
-                                   tr("View and change the selected account"), &MainWindow::accountInformation);
-  addAccount_ = makeAction("addAccount", tr("&Add Account..."), tr("Add a new account"), nullptr);
-  connect(addAccount_, &QAction::triggered, this, [this] { addAccount(0); });
-  viewAccounts_ = makeAction("viewAccounts", tr("&View Accounts..."), tr("List, change and delete accounts"),
-                             &MainWindow::viewAccounts);
-  transferFunds_ = makeAction("transferFunds", tr("&Transfer Funds..."), tr("Move money between two accounts"),
-                              &MainWindow::transferFunds);
-  categories_ = makeAction("categories", tr("&Categories..."), tr("Manage income and expense categories"), nullptr);
-  connect(categories_, &QAction::triggered, this, [this] { changed(RunCategoryWindow(context_, this)); });
-  payees_ = makeAction("payees", tr("&Payees..."), tr("Manage payees"), nullptr);
-  connect(payees_, &QAction::triggered, this, [this] { changed(RunPayeeWindow(context_, this)); });
-  changePassword_ = makeAction("changePassword", tr("&Password..."), tr("Set or change the password of your data"),
-                               nullptr);
-  connect(changePassword_, &QAction::triggered, this, [this] {
-    RunChangePassword(context_, this);
-    updateActions();
-  });
-  removePassword_ = makeAction("removePassword", tr("Re&move Password..."), tr("Remove the password of your data"),
-                               nullptr);
-  connect(removePassword_, &QAction::triggered, this, [this] {
-    RunRemovePassword(context_, this);
-    updateActions();
-  });
-  exit_ = makeAction("exit", tr("E&xit"), tr("Close Tallyvane"), nullptr);
-  exit_->setShortcut(QKeySequence::Quit);
-  exit_->setMenuRole(QAction::QuitRole);
-  connect(exit_, &QAction::triggered, this, &QWidget::close);
-  about_ = makeAction("about", tr("&About Tallyvane"), tr("Show the program's version"), nullptr);
-  about_->setMenuRole(QAction::AboutRole);
-  connect(about_, &QAction::triggered, this, [this] {
-    QMessageBox::about(this, tr("About Tallyvane"),
-                       tr("<b>Tallyvane</b> %1<br>A personal finance manager.").arg(QApplication::applicationVersion()));
-  });
-
-  retrieve_ = makeAction("retrieveTransactions", tr("&Retrieve Transactions"),
-                         tr("Download the account's new transactions from its financial institution"), nullptr);
-  connect(retrieve_, &QAction::triggered, this, [this] {
-    changed(RunRetrieval(context_, this, account_, [this] { return RunAccountForm(context_, this, account_); }));
-  });
-  importOfx_ = makeAction("importOfx", tr("Import from &OFX/QFX file..."),
-                          tr("Import a statement file into the selected account"), nullptr);
-  connect(importOfx_, &QAction::triggered, this, [this] { changed(RunOfxImport(context_, this, account_)); });
-  importCsv_ = makeAction("importCsv", tr("Import from &CSV file..."),
-                          tr("Import a comma-separated file into the selected account"), nullptr);
-  connect(importCsv_, &QAction::triggered, this, [this] { changed(RunCsvImport(context_, this, account_)); });
-  reconcile_ = makeAction("reconcileAccount", tr("Re&concile Account..."), tr("Compare this account with a bank statement"),
-                          nullptr);
-  connect(reconcile_, &QAction::triggered, this, [this] {
-    if (account_ != 0 && !investment_) changed(RunReconciliation(context_, this, account_));
-  });
-  schedules_ = makeAction("scheduledTransactions", tr("&Scheduled Transactions..."),
-                          tr("Post, skip and manage scheduled transactions"), nullptr);
-  connect(schedules_, &QAction::triggered, this, [this] {
-    // Opened after the start-up reminder, the list shows what is due.
-    const bool overdue = dueReminder_;
-    dueReminder_ = false;
-    changed(RunScheduleList(context_, this, overdue));
-  });
-  investmentSchedules_ = makeAction("scheduledInvestments", tr("Scheduled &Investment Transactions..."),
-                                    tr("Post, skip and manage scheduled investment transactions"), nullptr);
-  connect(investmentSchedules_, &QAction::triggered, this,
-          [this] { changed(RunInvestmentScheduleList(context_, this)); });
-  securities_ = makeAction("securities", tr("S&ecurities..."), tr("Manage the securities you invest in"), nullptr);
-  connect(securities_, &QAction::triggered, this, [this] { changed(RunSecurityWindow(context_, this)); });
-  budgets_ = makeAction("budgets", tr("&Budgets..."), tr("Plan monthly income and spending"), nullptr);
-  connect(budgets_, &QAction::triggered, this, [this] { changed(RunBudgetList(context_, this)); });
-  // The report, options and backup windows live in gui/reports and gui/settings.
-  auto command = [this](const char* name, const QString& text, const QString& tip, std::function<bool()> run) {
-    QAction* action = makeAction(name, text, tip, nullptr);
-    connect(action, &QAction::triggered, this, [this, run = std::move(run)] { changed(run()); });
-    return action;
+  // Every command of the menus, the toolbar, the panel and the context menu:
+  // where it is kept, its object name, caption, tip, what it runs, and its
+  // shortcut. Which are enabled is updateActions'.
+  struct Command {
+    QAction* MainWindow::*action;
+    const char* name;
+    QString text;
+    QString tip;
+    std::function<void()> run;
+    QKeySequence shortcut = {};
+    Qt::ShortcutContext context = Qt::WindowShortcut;
+    QAction::MenuRole role = QAction::TextHeuristicRole;
   };
-  reportCategories_ = command("reportIncomeExpenses", tr("&Income/Expenses by Category"),
-                              tr("Show income and expenses by category for a period"),
-                              [this] { return RunCategoryReport(context_, periodMemory_, this); });
-  reportPayees_ = command("reportExpensesByPayee", tr("&Expenses by Payee"), tr("Show expenses by payee for a period"),
-                          [this] { return RunPayeeReport(context_, periodMemory_, this); });
-  reportActivity_ = command("reportAccountActivity", tr("&Account Activity"),
-                            tr("Show and print the transactions of an account"), [this] {
-                              return RunActivityReport(context_, periodMemory_, this,
-                                                       account_ != 0 ? std::optional(account_) : std::nullopt);
-                            });
-  reportBudget_ = command("reportBudget", tr("&Budget"), tr("Compare a budget with the actual amounts"),
-                          [this] { return RunBudgetReport(context_, this); });
-  options_ = command("options", tr("&Options..."), tr("Adjust settings and options"),
-                     [this] { return RunOptions(context_, this); });
-  options_->setShortcut(QKeySequence::Preferences);
-  options_->setMenuRole(QAction::PreferencesRole);
-  backUp_ = command("backUpData", tr("&Back Up Data..."), tr("Copy your data to a folder or drive"),
-                    [this] { return RunBackUpData(context_, this); });
-  restore_ = command("restoreData", tr("&Restore Data..."), tr("Replace your data with a backup"),
-                     [this] { return RunRestoreData(context_, this); });
-  schedule_ = makeAction("scheduleTransaction", tr("Sc&hedule Transaction..."),
-                         tr("Make a scheduled transaction from this transaction"), nullptr);
-  connect(schedule_, &QAction::triggered, this, [this] {
-    if (const auto current = currentTransaction(); current && !investment_) {
-      changed(RunScheduleFromTransaction(context_, this, *current));
-    }
-  });
+  auto slot = [this](void (MainWindow::*member)()) -> std::function<void()> {
+    return [this, member] { (this->*member)(); };
+  };
+  // A window that tells whether it changed the data.
+  auto window = [this](std::function<bool()> run) -> std::function<void()> {
+    return [this, run = std::move(run)] { changed(run()); };
+  };
+  const Command commands[] = {
+      {&MainWindow::addTransaction_, "addTransaction", tr("&Add Transaction"), tr("Add a new transaction"),
+       slot(&MainWindow::addTransaction), QKeySequence::New},
+      {&MainWindow::editTransaction_, "editTransaction", tr("&Edit Transaction"), tr("Edit the selected transaction"),
+       slot(&MainWindow::editTransaction), Qt::Key_Return, Qt::WidgetShortcut},
+      {&MainWindow::deleteTransaction_, "deleteTransaction", tr("&Delete Transaction"),
+       tr("Delete the selected transactions"), slot(&MainWindow::deleteTransactions), QKeySequence::Delete,
+       Qt::WidgetShortcut},
+      {&MainWindow::voidTransaction_, "voidTransaction", tr("&Void Transaction"),
+       tr("Mark the selected transactions void"), slot(&MainWindow::voidTransactions),
+       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V)},
+      {&MainWindow::showSplitsAction_, "showSplits", tr("Show &Split Transactions"),
+       tr("Show split transactions line by line"), slot(&MainWindow::toggleSplits)},
+      {&MainWindow::findTransaction_, "findTransaction", tr("&Find Transaction..."),
+       tr("Find a transaction in the register"), slot(&MainWindow::findTransaction), QKeySequence::Find},
+      {&MainWindow::findNext_, "findNext", tr("Find &Next"), tr("Find the next matching transaction"),
+       slot(&MainWindow::findNext), QKeySequence::FindNext},
+      {&MainWindow::unreconcile_, "unreconcile", tr("&Unreconcile Transaction"),
+       tr("Unreconcile the selected transaction"), slot(&MainWindow::unreconcileTransaction)},
+      {&MainWindow::split_, "splitTransaction", tr("S&plit Transaction..."), tr("Divide the transaction among categories"),
+       slot(&MainWindow::splitTransaction)},
+      {&MainWindow::accountInformation_, "accountInformation", tr("Account &Information..."),
+       tr("View and change the selected account"), slot(&MainWindow::accountInformation)},
+      {&MainWindow::addAccount_, "addAccount", tr("&Add Account..."), tr("Add a new account"), [this] { addAccount(0); }},
+      {&MainWindow::viewAccounts_, "viewAccounts", tr("&View Accounts..."), tr("List, change and delete accounts"),
+       slot(&MainWindow::viewAccounts)},
+      {&MainWindow::transferFunds_, "transferFunds", tr("&Transfer Funds..."), tr("Move money between two accounts"),
+       slot(&MainWindow::transferFunds)},
+      {&MainWindow::categories_, "categories", tr("&Categories..."), tr("Manage income and expense categories"),
+       window([this] { return RunCategoryWindow(context_, this); })},
+      {&MainWindow::payees_, "payees", tr("&Payees..."), tr("Manage payees"),
+       window([this] { return RunPayeeWindow(context_, this); })},
+      {&MainWindow::changePassword_, "changePassword", tr("&Password..."), tr("Set or change the password of your data"),
+       [this] {
+         RunChangePassword(context_, this);
+         updateActions();
+       }},
+      {&MainWindow::removePassword_, "removePassword", tr("Re&move Password..."), tr("Remove the password of your data"),
+       [this] {
+         RunRemovePassword(context_, this);
+         updateActions();
+       }},
+      {&MainWindow::exit_, "exit", tr("E&xit"), tr("Close Tallyvane"), [this] { close(); }, QKeySequence::Quit,
+       Qt::WindowShortcut, QAction::QuitRole},
+      {&MainWindow::about_, "about", tr("&About Tallyvane"), tr("Show the program's version"),
+       [this] {
+         QMessageBox::about(
+             this, tr("About Tallyvane"),
+             tr("<b>Tallyvane</b> %1<br>A personal finance manager.").arg(QApplication::applicationVersion()));
+       },
+       {}, Qt::WindowShortcut, QAction::AboutRole},
+      {&MainWindow::retrieve_, "retrieveTransactions", tr("&Retrieve Transactions"),
+       tr("Download the account's new transactions from its financial institution"), window([this] {
+         return RunRetrieval(context_, this, account_, [this] { return RunAccountForm(context_, this, account_); });
+       })},
+      {&MainWindow::importOfx_, "importOfx", tr("Import from &OFX/QFX file..."),
+       tr("Import a statement file into the selected account"),
+       window([this] { return RunOfxImport(context_, this, account_); })},
+      {&MainWindow::importCsv_, "importCsv", tr("Import from &CSV file..."),
+       tr("Import a comma-separated file into the selected account"),
+       window([this] { return RunCsvImport(context_, this, account_); })},
+      {&MainWindow::reconcile_, "reconcileAccount", tr("Re&concile Account..."),
+       tr("Compare this account with a bank statement"),
+       [this] {
+         if (account_ != 0 && !investment_) changed(RunReconciliation(context_, this, account_));
+       }},
+      {&MainWindow::schedules_, "scheduledTransactions", tr("&Scheduled Transactions..."),
+       tr("Post, skip and manage scheduled transactions"), window([this] {
+         // Opened after the start-up reminder, the list shows what is due.
+         const bool overdue = dueReminder_;
+         dueReminder_ = false;
+         return RunScheduleList(context_, this, overdue);
+       })},
+      {&MainWindow::investmentSchedules_, "scheduledInvestments", tr("Scheduled &Investment Transactions..."),
+       tr("Post, skip and manage scheduled investment transactions"),
+       window([this] { return RunInvestmentScheduleList(context_, this); })},
+      {&MainWindow::securities_, "securities", tr("S&ecurities..."), tr("Manage the securities you invest in"),
+       window([this] { return RunSecurityWindow(context_, this); })},
+      {&MainWindow::budgets_, "budgets", tr("&Budgets..."), tr("Plan monthly income and spending"),
+       window([this] { return RunBudgetList(context_, this); })},
+      {&MainWindow::reportCategories_, "reportIncomeExpenses", tr("&Income/Expenses by Category"),
+       tr("Show income and expenses by category for a period"),
+       window([this] { return RunCategoryReport(context_, periodMemory_, this); })},
+      {&MainWindow::reportPayees_, "reportExpensesByPayee", tr("&Expenses by Payee"),
+       tr("Show expenses by payee for a period"), window([this] { return RunPayeeReport(context_, periodMemory_, this); })},
+      {&MainWindow::reportActivity_, "reportAccountActivity", tr("&Account Activity"),
+       tr("Show and print the transactions of an account"), window([this] {
+         return RunActivityReport(context_, periodMemory_, this, account_ != 0 ? std::optional(account_) : std::nullopt);
+       })},
+      {&MainWindow::reportBudget_, "reportBudget", tr("&Budget"), tr("Compare a budget with the actual amounts"),
+       window([this] { return RunBudgetReport(context_, this); })},
+      {&MainWindow::options_, "options", tr("&Options..."), tr("Adjust settings and options"),
+       window([this] { return RunOptions(context_, this); }), QKeySequence::Preferences, Qt::WindowShortcut,
+       QAction::PreferencesRole},
+      {&MainWindow::backUp_, "backUpData", tr("&Back Up Data..."), tr("Copy your data to a folder or drive"),
+       window([this] { return RunBackUpData(context_, this); })},
+      {&MainWindow::restore_, "restoreData", tr("&Restore Data..."), tr("Replace your data with a backup"),
+       window([this] { return RunRestoreData(context_, this); })},
+      {&MainWindow::schedule_, "scheduleTransaction", tr("Sc&hedule Transaction..."),
+       tr("Make a scheduled transaction from this transaction"),
+       [this] {
+         if (const auto current = currentTransaction(); current && !investment_) {
+           changed(RunScheduleFromTransaction(context_, this, *current));
+         }
+       }},
+  };
+  for (const Command& command : commands) {
+    QAction* action = makeAction(command.name, command.text, command.tip, nullptr);
+    connect(action, &QAction::triggered, this, command.run);
+    if (!command.shortcut.isEmpty()) action->setShortcut(command.shortcut);
+    if (command.context != Qt::WindowShortcut) action->setShortcutContext(command.context);
+    if (command.role != QAction::TextHeuristicRole) action->setMenuRole(command.role);
+    this->*command.action = action;
+  }
 }
 
 void MainWindow::buildMenus() {
@@ -398,9 +407,49 @@ void MainWindow::buildCentre() {
   auto* splitter = new QSplitter(Qt::Horizontal, this);
   splitter->setObjectName(QStringLiteral("mainSplitter"));
   splitter->setChildrenCollapsible(false);
+  buildPanel(splitter);
 
+  auto* right = new QWidget(splitter);
+  auto* layout = new QVBoxLayout(right);
+  layout->setContentsMargins(6, 6, 6, 0);
+  layout->addLayout(buildSelectors(right));
+  layout->addWidget(buildRegisters(right), 1);
+
+  splitter->addWidget(panel_);
+  splitter->addWidget(right);
+  splitter->setStretchFactor(0, 0);
+  splitter->setStretchFactor(1, 1);
+  const int charWidth = register_->fontMetrics().averageCharWidth();
+  splitter->setSizes({charWidth * 40, charWidth * 120});
+  setCentralWidget(splitter);
+
+  buildContextMenu();
+  connect(register_, &RegisterView::editRequested, this, &MainWindow::editTransaction);
+  connect(register_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { updateActions(); });
+  connect(register_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { updateActions(); });
+  connect(model_, &QAbstractItemModel::modelReset, this, [this] { updateActions(); });
+  connect(model_, &RegisterModel::clearedToggled, this, &MainWindow::setCleared, Qt::QueuedConnection);
+  connect(model_, &RegisterModel::categoryChosen, this, &MainWindow::setCategory, Qt::QueuedConnection);
+
+  connect(accountBox_, &QComboBox::activated, this, [this](int index) {
+    selectAccount(accountBox_->itemData(index).toInt());
+  });
+  connect(periodBox_, &QComboBox::activated, this, &MainWindow::choosePeriod);
+  connect(fromEdit_, &DateField::dateChanged, this, &MainWindow::datesEdited);
+  connect(toEdit_, &DateField::dateChanged, this, &MainWindow::datesEdited);
+
+  const std::time_t now = context_.clock.now();
+  setDates(store::DateText(store::AddMonths(now, -1)), store::DateText(now));
+  setTabOrder(accountBox_, periodBox_);
+  setTabOrder(periodBox_, fromEdit_);
+  setTabOrder(fromEdit_, toEdit_);
+  setTabOrder(toEdit_, register_);
+  setTabOrder(register_, panel_);
+}
+
+void MainWindow::buildPanel(QWidget* parent) {
   panelModel_ = new QStandardItemModel(this);
-  panel_ = new QTreeView(splitter);
+  panel_ = new QTreeView(parent);
   panel_->setObjectName(QStringLiteral("accountsPanel"));
   panel_->setModel(panelModel_);
   panel_->setHeaderHidden(true);
@@ -412,10 +461,9 @@ void MainWindow::buildCentre() {
   panel_->setMinimumWidth(fontMetrics().averageCharWidth() * 36);
   connect(panel_, &QAbstractItemView::clicked, this, &MainWindow::panelActivated);
   connect(panel_, &QAbstractItemView::activated, this, &MainWindow::panelActivated);
+}
 
-  auto* right = new QWidget(splitter);
-  auto* layout = new QVBoxLayout(right);
-  layout->setContentsMargins(6, 6, 6, 0);
+QLayout* MainWindow::buildSelectors(QWidget* right) {
   auto* bar = new QHBoxLayout;
   accountBox_ = new QComboBox(right);
   accountBox_->setObjectName(QStringLiteral("accountSelector"));
@@ -456,9 +504,11 @@ void MainWindow::buildCentre() {
   bar->addWidget(toLabel);
   bar->addWidget(toEdit_);
   bar->addStretch(1);
-  layout->addLayout(bar);
+  return bar;
+}
 
-  registerStack_ = new QStackedWidget(right);
+QWidget* MainWindow::buildRegisters(QWidget* parent) {
+  registerStack_ = new QStackedWidget(parent);
   model_ = new RegisterModel(this);
   register_ = new RegisterView(registerStack_);
   register_->setObjectName(QStringLiteral("register"));
@@ -489,16 +539,10 @@ void MainWindow::buildCentre() {
   emptyRegister_->setAlignment(Qt::AlignCenter);
   emptyRegister_->setWordWrap(true);
   registerStack_->addWidget(emptyRegister_);
-  layout->addWidget(registerStack_, 1);
+  return registerStack_;
+}
 
-  splitter->addWidget(panel_);
-  splitter->addWidget(right);
-  splitter->setStretchFactor(0, 0);
-  splitter->setStretchFactor(1, 1);
-  const int charWidth = register_->fontMetrics().averageCharWidth();
-  splitter->setSizes({charWidth * 40, charWidth * 120});
-  setCentralWidget(splitter);
-
+void MainWindow::buildContextMenu() {
   contextMenu_ = new QMenu(this);
   contextMenu_->setToolTipsVisible(true);
   contextMenu_->addAction(editTransaction_);
@@ -514,27 +558,6 @@ void MainWindow::buildCentre() {
   contextMenu_->addAction(showSplitsAction_);
   connect(register_, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { contextMenu_->popup(register_->viewport()->mapToGlobal(at)); });
-  connect(register_, &RegisterView::editRequested, this, &MainWindow::editTransaction);
-  connect(register_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { updateActions(); });
-  connect(register_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { updateActions(); });
-  connect(model_, &QAbstractItemModel::modelReset, this, [this] { updateActions(); });
-  connect(model_, &RegisterModel::clearedToggled, this, &MainWindow::setCleared, Qt::QueuedConnection);
-  connect(model_, &RegisterModel::categoryChosen, this, &MainWindow::setCategory, Qt::QueuedConnection);
-
-  connect(accountBox_, &QComboBox::activated, this, [this](int index) {
-    selectAccount(accountBox_->itemData(index).toInt());
-  });
-  connect(periodBox_, &QComboBox::activated, this, &MainWindow::choosePeriod);
-  connect(fromEdit_, &DateField::dateChanged, this, &MainWindow::datesEdited);
-  connect(toEdit_, &DateField::dateChanged, this, &MainWindow::datesEdited);
-
-  const std::time_t now = context_.clock.now();
-  setDates(store::DateText(store::AddMonths(now, -1)), store::DateText(now));
-  setTabOrder(accountBox_, periodBox_);
-  setTabOrder(periodBox_, fromEdit_);
-  setTabOrder(fromEdit_, toEdit_);
-  setTabOrder(toEdit_, register_);
-  setTabOrder(register_, panel_);
 }
 
 void MainWindow::buildTray() {

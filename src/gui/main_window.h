@@ -8,15 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "gui/gui_context.h"
+#include "gui/base/date_field.h"
+#include "gui/base/gui_context.h"
 #include "ledger/keys.h"
 #include "reports/period.h"
 #include "store/status.h"
-#include "gui/date_field.h"
 
 class QAction;
 class QComboBox;
 class QLabel;
+class QLayout;
 class QMenu;
 class QStackedWidget;
 class QStandardItem;
@@ -85,7 +86,12 @@ class MainWindow final : public QMainWindow {
   void buildActions();
   void buildMenus();
   void buildToolBar();
+  // The centre: the accounts panel beside the selectors over the registers.
   void buildCentre();
+  void buildPanel(QWidget* parent);
+  QLayout* buildSelectors(QWidget* right);
+  QWidget* buildRegisters(QWidget* parent);
+  void buildContextMenu();
   void buildTray();
   void fillAccounts();
   void fillPanel();

@@ -23,12 +23,12 @@
 
 #include "gui/dialogs/dialogs.h"
 #include "gui/main_window.h"
-#include "gui/planning/planning_scenes.h"
 #include "gui/register_model.h"
 #include "gui/register_view.h"
-#include "gui/reports/report_scenes.h"
+#include "gui/scenes/planning_scenes.h"
+#include "gui/scenes/report_scenes.h"
+#include "gui/scenes/statement_scenes.h"
 #include "gui/settings/settings_windows.h"
-#include "gui/statements/statement_scenes.h"
 
 namespace tallyvane::gui {
 namespace {

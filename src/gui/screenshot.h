@@ -4,7 +4,7 @@
 // instead. scripts/screenshots and bench/gui_bench.sh drive it under Xvfb.
 #pragma once
 
-#include "gui/gui_context.h"
+#include "gui/base/gui_context.h"
 
 namespace tallyvane::gui {
 

@@ -12,9 +12,9 @@
 
 #include "app/backup.h"
 #include "app/install_update.h"
-#include "gui/gui_context.h"
+#include "gui/base/gui_context.h"
+#include "gui/base/qt_prompter.h"
 #include "gui/main_window.h"
-#include "gui/qt_prompter.h"
 #include "gui/screenshot.h"
 #include "store/data_context.h"
 #include "store/paths.h"

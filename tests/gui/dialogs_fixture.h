@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "gui/balloon.h"
-#include "gui/gui_context.h"
-#include "gui/qt_prompter.h"
+#include "gui/base/balloon.h"
+#include "gui/base/gui_context.h"
+#include "gui/base/qt_prompter.h"
 #include "ledger/entry.h"
 #include "ledger/transactions.h"
 #include "store/dates.h"

@@ -75,7 +75,7 @@ TEST_F(ListsTest, CategoryWindowDeletesAfterTheQuestion) {
   prompter_.answer("Delete");
   QTest::keyClick(window.view(), Qt::Key_Delete);
   EXPECT_EQ(Number("SELECT Deleted FROM Categories WHERE ID = 9"), 1);
-  EXPECT_FALSE(window.model()->rowOfKey(9).has_value());
+  EXPECT_EQ(window.model()->rowOfKey(9), -1);
   EXPECT_TRUE(window.changed());
 }
 
@@ -112,7 +112,7 @@ TEST_F(ListsTest, PayeeWindowHidesTheBalancingPayeeAndDeletesAfterTheQuestion) {
   for (int row = 0; row < window.model()->rowCount(); ++row) {
     EXPECT_NE(RowText(window, row), ledger::kBalanceAdjustingEntry);
   }
-  ASSERT_TRUE(window.model()->rowOfKey(*acme));
+  ASSERT_GE(window.model()->rowOfKey(*acme), 0);
 
   {
     PayeeDialog blank(context_, &window, std::nullopt);
@@ -128,7 +128,7 @@ TEST_F(ListsTest, PayeeWindowHidesTheBalancingPayeeAndDeletesAfterTheQuestion) {
   QTest::keyClick(window.view(), Qt::Key_Delete);
   ASSERT_FALSE(prompter_.asked.empty());
   EXPECT_EQ(prompter_.asked.back().title, "Delete payee");
-  EXPECT_FALSE(window.model()->rowOfKey(*acme).has_value());
+  EXPECT_EQ(window.model()->rowOfKey(*acme), -1);
   EXPECT_EQ(Number("SELECT Deleted FROM PayAccounts WHERE ID = " + std::to_string(*acme)), 1);
 }
 

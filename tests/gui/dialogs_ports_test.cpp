@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "dialogs_fixture.h"
-#include "gui/qt_progress.h"
+#include "gui/base/qt_progress.h"
 
 namespace tallyvane::gui {
 namespace {

@@ -7,7 +7,7 @@
 #include <QTimer>
 
 #include "dialogs_fixture.h"
-#include "gui/date_field.h"
+#include "gui/base/date_field.h"
 #include "gui/dialogs/transaction_dialog.h"
 #include "ledger/categories.h"
 #include "ledger/payees.h"

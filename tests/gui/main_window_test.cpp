@@ -14,7 +14,7 @@
 #include <QTimer>
 #include <QHeaderView>
 
-#include "gui/date_field.h"
+#include "gui/base/date_field.h"
 #include <QLabel>
 #include <QMenuBar>
 #include <QStandardItemModel>
@@ -24,19 +24,19 @@
 
 #include "app/main_window_rules.h"
 #include "app/password.h"
-#include "gui/balloon.h"
+#include "gui/base/balloon.h"
 #include "gui/register_model.h"
 #include "gui/register_view.h"
 #include "ledger/accounts.h"
 #include "ledger/balances.h"
-#include "ledger/register.h"
 #include "ledger/categories.h"
+#include "ledger/register.h"
 #include "ledger/transactions.h"
 #include "store/dates.h"
 #include "store/db.h"
 #include "store/money.h"
-#include "store/sql_format.h"
 #include "store/settings.h"
+#include "store/sql_format.h"
 #include "support/test_support.h"
 
 namespace tallyvane::gui {

@@ -4,7 +4,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include "gui/date_field.h"
+#include "gui/base/date_field.h"
 #include <QStandardItemModel>
 #include <QTableView>
 
@@ -13,6 +13,7 @@
 #include "gui/planning/investment_register.h"
 #include "gui/planning/investment_schedule_windows.h"
 #include "gui/planning/planning_windows.h"
+#include "gui/planning/schedule_list_window.h"
 #include "gui/planning/security_windows.h"
 #include "ledger/accounts.h"
 #include "planning/securities.h"
@@ -103,14 +104,14 @@ TEST_F(InvestmentRegisterTest, BuyAndSellShowRunningSharesValueAndTotals) {
 
   // Find by security, then delete the sale.
   window_.investmentRegister()->find("acme");
-  EXPECT_EQ(window_.investmentRegister()->currentKey(), model->rows()[0].row.key);
+  EXPECT_EQ(window_.investmentRegister()->currentKey(), model->lines()[0].row.key);
   window_.investmentRegister()->findNext();
-  EXPECT_EQ(window_.investmentRegister()->currentKey(), model->rows()[1].row.key);
+  EXPECT_EQ(window_.investmentRegister()->currentKey(), model->lines()[1].row.key);
   window_.investmentRegister()->find("nothing like it");
   ASSERT_FALSE(prompter_.messages.empty());
   EXPECT_EQ(prompter_.messages.back().text, "No investment matching \"nothing like it\" were found.");
 
-  window_.investmentRegister()->selectKey(model->rows()[1].row.key);
+  window_.investmentRegister()->selectKey(model->lines()[1].row.key);
   prompter_.answer("Delete");
   window_.investmentRegister()->deleteInvestments();
   ASSERT_EQ(prompter_.asked.size(), 1u);

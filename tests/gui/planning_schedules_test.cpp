@@ -4,7 +4,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include "gui/date_field.h"
+#include "gui/base/date_field.h"
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableView>
@@ -12,6 +12,7 @@
 #include "dialogs_fixture.h"
 #include "gui/main_window.h"
 #include "gui/planning/planning_windows.h"
+#include "gui/planning/schedule_list_window.h"
 #include "gui/planning/schedule_windows.h"
 #include "planning/schedules.h"
 

@@ -16,9 +16,9 @@
 
 #include "app/backup.h"
 #include "dialogs_fixture.h"
+#include "gui/base/qt_progress.h"
 #include "gui/dialogs/account_dialog.h"
 #include "gui/dialogs/account_list_window.h"
-#include "gui/qt_progress.h"
 #include "gui/settings/settings_windows.h"
 #include "gui/statements/csv_match_dialog.h"
 #include "gui/statements/review_window.h"

@@ -12,7 +12,7 @@
 #include <QLineSeries>
 #include <QPieSeries>
 #include <QPieSlice>
-#include "gui/date_field.h"
+#include "gui/base/date_field.h"
 #include <QLabel>
 #include <QPdfWriter>
 #include <QPainter>

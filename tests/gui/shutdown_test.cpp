@@ -14,8 +14,8 @@
 #include <fstream>
 
 #include "dialogs_fixture.h"
+#include "gui/base/qt_progress.h"
 #include "gui/main_window.h"
-#include "gui/qt_progress.h"
 #include "gui/startup.h"
 #include "gui/statements/csv_match_dialog.h"
 #include "gui/statements/statements.h"

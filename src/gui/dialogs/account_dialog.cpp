@@ -7,10 +7,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "gui/dialogs/form_support.h"
-#include "gui/gui_context.h"
-#include "gui/qt_progress.h"
-#include "gui/statements/statements.h"
+#include "gui/base/form_support.h"
+#include "gui/base/gui_context.h"
+#include "gui/base/qt_progress.h"
 #include "online/directory.h"
 #include "online/online_settings.h"
 #include "store/money.h"
@@ -33,7 +32,7 @@ QString InstitutionName(store::DataContext& data, const std::string& key) {
 }  // namespace
 
 AccountDialog::AccountDialog(GuiContext& context, QWidget* parent, std::optional<ledger::AccountKey> key, int presetType)
-    : QDialog(parent), context_(context), bindings_(context.prompter, this), key_(key) {
+    : FormDialog(context, parent), key_(key) {
   const auto view = ledger::OpenAccountForm(context.data, key, presetType > 0 ? presetType : 1);
   opened_ = view.has_value();
   const ledger::AccountFormView shown = view.value_or(ledger::AccountFormView{});
@@ -49,10 +48,7 @@ AccountDialog::AccountDialog(GuiContext& context, QWidget* parent, std::optional
   name_->setObjectName(QStringLiteral("name"));
   description_ = new QLineEdit(Q(shown.description), this);
   description_->setObjectName(QStringLiteral("description"));
-  starting_ = new QLineEdit(Q(shown.startingText), this);
-  starting_->setObjectName(QStringLiteral("starting"));
-  starting_->setAlignment(Qt::AlignRight);
-  starting_->setFont(MoneyFont());
+  starting_ = MoneyEdit(this, "starting", Q(shown.startingText));
   starting_->setToolTip(tr("Enter the balance held by the account prior to the earliest transaction entered or imported "
                            "into Tallyvane."));
   current_ = new QLabel(Q(shown.currentText), this);
@@ -124,12 +120,7 @@ AccountDialog::AccountDialog(GuiContext& context, QWidget* parent, std::optional
   onlineForm->addRow(tr("Pass&word:"), password_);
   onlineForm->addRow(promptPassword_);
 
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("ok"));
-  connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-    if (save()) accept();
-  });
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  QDialogButtonBox* buttons = formButtons();
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
@@ -207,7 +198,7 @@ void AccountDialog::institutionChosen(int index) {
   }
   if (kind == online::ChoiceKind::AddNew) {
     std::string added;
-    if (RunAddInstitution(context_, this, &added)) select = Q(added);
+    if (context_.windows.addInstitution(context_, this, &added)) select = Q(added);
   }
   fillInstitutions(select);
   updateOnlineFields();
@@ -243,10 +234,7 @@ bool AccountDialog::save() {
   form.notes = S(notes_->toPlainText());
   ledger::AccountKey saved = 0;
   const store::Status status = ledger::SaveAccountForm(context_.data, context_.settings, form, &saved);
-  if (!status) {
-    ShowStatus(context_.prompter, status);
-    return false;
-  }
+  if (!took(status)) return false;
   saved_ = saved != 0 ? std::optional(saved) : key_;
   return true;
 }

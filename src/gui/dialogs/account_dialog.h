@@ -5,7 +5,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include "gui/date_field.h"
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -13,14 +12,16 @@
 #include <QPlainTextEdit>
 #include <optional>
 
-#include "gui/qt_prompter.h"
+#include "gui/base/date_field.h"
+#include "gui/base/form_dialog.h"
+#include "gui/base/qt_prompter.h"
 #include "ledger/accounts.h"
 
 namespace tallyvane::gui {
 
 struct GuiContext;
 
-class AccountDialog final : public QDialog {
+class AccountDialog final : public FormDialog {
  public:
   // `presetType` 0 keeps the first type for a new account.
   AccountDialog(GuiContext& context, QWidget* parent, std::optional<ledger::AccountKey> key, int presetType = 0);
@@ -33,7 +34,7 @@ class AccountDialog final : public QDialog {
   void showOpeningWarning();
 
   // OK: saves, or shows the refusal and stays open.
-  bool save();
+  bool save() override;
 
  private:
   void startingEdited();
@@ -45,8 +46,6 @@ class AccountDialog final : public QDialog {
   // read again.
   void institutionChosen(int index);
 
-  GuiContext& context_;
-  FieldBindings bindings_;
   std::optional<ledger::AccountKey> key_;
   std::optional<ledger::AccountKey> saved_;
   std::optional<store::Status> warning_;

@@ -1,9 +1,9 @@
 #include "gui/dialogs/account_list_window.h"
 
+#include "gui/base/form_support.h"
+#include "gui/base/gui_context.h"
+#include "gui/base/qt_progress.h"
 #include "gui/dialogs/account_dialog.h"
-#include "gui/dialogs/form_support.h"
-#include "gui/gui_context.h"
-#include "gui/qt_progress.h"
 
 namespace tallyvane::gui {
 

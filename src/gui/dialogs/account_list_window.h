@@ -3,7 +3,7 @@
 // question and a progress window, find and find next.
 #pragma once
 
-#include "gui/dialogs/list_window.h"
+#include "gui/base/list_window.h"
 #include "ledger/accounts.h"
 
 namespace tallyvane::gui {

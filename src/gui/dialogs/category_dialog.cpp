@@ -7,14 +7,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "gui/dialogs/form_support.h"
-#include "gui/gui_context.h"
+#include "gui/base/form_support.h"
+#include "gui/base/gui_context.h"
 #include "store/record.h"
 
 namespace tallyvane::gui {
 
 CategoryDialog::CategoryDialog(GuiContext& context, QWidget* parent, std::optional<ledger::CategoryKey> key, bool expense)
-    : QDialog(parent), context_(context), bindings_(context.prompter, this), key_(key) {
+    : FormDialog(context, parent), key_(key) {
   setWindowTitle(key ? tr("Edit Category") : tr("Add Category"));
   ledger::CategoryForm stored;
   stored.expense = expense;
@@ -61,12 +61,7 @@ CategoryDialog::CategoryDialog(GuiContext& context, QWidget* parent, std::option
   form->addRow(QString(), header_);
   form->addRow(tr("P&arent category:"), parent_);
   form->addRow(QString(), taxDeductible_);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("ok"));
-  connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-    if (save()) accept();
-  });
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  QDialogButtonBox* buttons = formButtons();
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addWidget(buttons);
@@ -109,10 +104,7 @@ bool CategoryDialog::save() {
   form.taxDeductible = taxDeductible_->isChecked();
   ledger::CategoryKey saved = 0;
   const store::Status status = ledger::SaveCategoryForm(context_.data, form, &saved);
-  if (!status) {
-    ShowStatus(context_.prompter, status);
-    return false;
-  }
+  if (!took(status)) return false;
   saved_ = saved != 0 ? std::optional(saved) : key_;
   return true;
 }

@@ -10,27 +10,26 @@
 #include <QRadioButton>
 #include <optional>
 
-#include "gui/qt_prompter.h"
+#include "gui/base/form_dialog.h"
+#include "gui/base/qt_prompter.h"
 #include "ledger/categories.h"
 
 namespace tallyvane::gui {
 
 struct GuiContext;
 
-class CategoryDialog final : public QDialog {
+class CategoryDialog final : public FormDialog {
  public:
   CategoryDialog(GuiContext& context, QWidget* parent, std::optional<ledger::CategoryKey> key, bool expense = true);
 
   [[nodiscard]] bool opened() const { return opened_; }
   [[nodiscard]] std::optional<ledger::CategoryKey> savedKey() const { return saved_; }
-  bool save();
+  bool save() override;
 
  private:
   void fillParents();
   void updateFields();
 
-  GuiContext& context_;
-  FieldBindings bindings_;
   std::optional<ledger::CategoryKey> key_;
   std::optional<ledger::CategoryKey> saved_;
   bool opened_ = true;

@@ -1,8 +1,8 @@
 #include "gui/dialogs/category_window.h"
 
+#include "gui/base/form_support.h"
+#include "gui/base/gui_context.h"
 #include "gui/dialogs/category_dialog.h"
-#include "gui/dialogs/form_support.h"
-#include "gui/gui_context.h"
 
 namespace tallyvane::gui {
 

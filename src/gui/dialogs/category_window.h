@@ -2,7 +2,7 @@
 // their subcategories; add, edit, delete with its question, find.
 #pragma once
 
-#include "gui/dialogs/list_window.h"
+#include "gui/base/list_window.h"
 #include "ledger/search.h"
 
 namespace tallyvane::gui {

@@ -2,8 +2,10 @@
 
 #include <QMetaObject>
 
+#include "gui/base/gui_context.h"
 #include "gui/dialogs/account_dialog.h"
 #include "gui/dialogs/account_list_window.h"
+#include "gui/dialogs/category_dialog.h"
 #include "gui/dialogs/category_window.h"
 #include "gui/dialogs/password_dialogs.h"
 #include "gui/dialogs/password_prompt.h"
@@ -11,7 +13,6 @@
 #include "gui/dialogs/payee_window.h"
 #include "gui/dialogs/split_editor.h"
 #include "gui/dialogs/transaction_dialog.h"
-#include "gui/gui_context.h"
 #include "store/secure.h"
 
 namespace tallyvane::gui {
@@ -33,6 +34,11 @@ bool RunCategoryWindow(GuiContext& context, QWidget* parent) {
   CategoryWindow window(context, parent);
   window.exec();
   return window.changed();
+}
+
+bool RunCategoryForm(GuiContext& context, QWidget* parent, std::optional<ledger::CategoryKey> key, bool expense) {
+  CategoryDialog dialog(context, parent, key, expense);
+  return dialog.opened() && dialog.exec() == QDialog::Accepted;
 }
 
 bool RunPayeeWindow(GuiContext& context, QWidget* parent) {

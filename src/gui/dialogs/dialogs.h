@@ -18,6 +18,8 @@ bool RunAccountForm(GuiContext& context, QWidget* parent, std::optional<ledger::
 // The account list; `changed` (when given) tells whether anything was saved or deleted.
 void RunAccountList(GuiContext& context, QWidget* parent, bool* changed = nullptr);
 bool RunCategoryWindow(GuiContext& context, QWidget* parent);
+// The category form alone (for `key`, or a new one); false when it did not open or was cancelled.
+bool RunCategoryForm(GuiContext& context, QWidget* parent, std::optional<ledger::CategoryKey> key, bool expense);
 bool RunPayeeWindow(GuiContext& context, QWidget* parent);
 bool RunTransactionForm(GuiContext& context, QWidget* parent, ledger::AccountKey account,
                         std::optional<ledger::TransactionKey> key, bool transfer = false);

@@ -5,13 +5,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <functional>
 #include <memory>
 
 #include "app/password.h"
-#include "gui/dialogs/form_support.h"
+#include "gui/base/form_support.h"
+#include "gui/base/gui_context.h"
+#include "gui/base/mail_transport.h"
 #include "gui/dialogs/password_recovery.h"
-#include "gui/gui_context.h"
 #include "store/secure.h"
 
 namespace tallyvane::gui {
@@ -24,20 +24,10 @@ QLineEdit* PasswordField(QWidget* parent, const QString& name) {
   return field;
 }
 
-QDialogButtonBox* OkCancel(QDialog* dialog, std::function<bool()> save) {
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-  buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("ok"));
-  QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, [dialog, save = std::move(save)] {
-    if (save()) dialog->accept();
-  });
-  QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-  return buttons;
-}
-
 }  // namespace
 
 ChangePasswordDialog::ChangePasswordDialog(GuiContext& context, QWidget* parent)
-    : QDialog(parent), context_(context), bindings_(context.prompter, this) {
+    : FormDialog(context, parent) {
   adding_ = !store::isPasswordSet(context.data.db());
   setWindowTitle(adding_ ? tr("Add password") : tr("Change password"));
   const auto stored = store::ReadPasswordSettings(context.data.db());
@@ -63,7 +53,7 @@ ChangePasswordDialog::ChangePasswordDialog(GuiContext& context, QWidget* parent)
   form->addRow(QString(), sendTest_);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
-  layout->addWidget(OkCancel(this, [this] { return save(); }));
+  layout->addWidget(formButtons());
   setMinimumWidth(420);
 
   // The test message is offered only with an address to send it to.
@@ -105,14 +95,14 @@ bool ChangePasswordDialog::save() {
 }
 
 RemovePasswordDialog::RemovePasswordDialog(GuiContext& context, QWidget* parent)
-    : QDialog(parent), context_(context), bindings_(context.prompter, this) {
+    : FormDialog(context, parent) {
   setWindowTitle(tr("Remove password"));
   current_ = PasswordField(this, QStringLiteral("current"));
   auto* form = new QFormLayout;
   form->addRow(tr("&Current password:"), current_);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
-  layout->addWidget(OkCancel(this, [this] { return save(); }));
+  layout->addWidget(formButtons());
   setMinimumWidth(360);
   bindings_.bind("current", current_);
   current_->setFocus();

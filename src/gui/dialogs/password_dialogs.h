@@ -7,24 +7,23 @@
 #include <QDialog>
 #include <QLineEdit>
 
-#include "gui/qt_prompter.h"
+#include "gui/base/form_dialog.h"
+#include "gui/base/qt_prompter.h"
 #include "store/ports.h"
 
 namespace tallyvane::gui {
 
 struct GuiContext;
 
-class ChangePasswordDialog final : public QDialog {
+class ChangePasswordDialog final : public FormDialog {
  public:
   ChangePasswordDialog(GuiContext& context, QWidget* parent);
 
   [[nodiscard]] bool adding() const { return adding_; }
-  bool save();
+  bool save() override;
   void setMailTransport(store::MailTransport* mail) { mail_ = mail; }
 
  private:
-  GuiContext& context_;
-  FieldBindings bindings_;
   bool adding_ = false;
   store::MailTransport* mail_ = nullptr;
   QLineEdit* current_;
@@ -35,14 +34,12 @@ class ChangePasswordDialog final : public QDialog {
   QCheckBox* sendTest_;
 };
 
-class RemovePasswordDialog final : public QDialog {
+class RemovePasswordDialog final : public FormDialog {
  public:
   RemovePasswordDialog(GuiContext& context, QWidget* parent);
-  bool save();
+  bool save() override;
 
  private:
-  GuiContext& context_;
-  FieldBindings bindings_;
   QLineEdit* current_;
 };
 

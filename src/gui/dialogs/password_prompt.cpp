@@ -4,9 +4,9 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "gui/dialogs/form_support.h"
+#include "gui/base/form_support.h"
+#include "gui/base/gui_context.h"
 #include "gui/dialogs/password_recovery.h"
-#include "gui/gui_context.h"
 
 namespace tallyvane::gui {
 

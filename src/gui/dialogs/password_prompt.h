@@ -10,7 +10,7 @@
 #include <QTimer>
 
 #include "app/password.h"
-#include "gui/qt_prompter.h"
+#include "gui/base/qt_prompter.h"
 
 namespace tallyvane::gui {
 

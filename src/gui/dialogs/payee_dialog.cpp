@@ -5,14 +5,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "gui/dialogs/form_support.h"
-#include "gui/gui_context.h"
+#include "gui/base/form_support.h"
+#include "gui/base/gui_context.h"
 #include "store/record.h"
 
 namespace tallyvane::gui {
 
 PayeeDialog::PayeeDialog(GuiContext& context, QWidget* parent, std::optional<ledger::PayeeKey> key)
-    : QDialog(parent), context_(context), bindings_(context.prompter, this), key_(key) {
+    : FormDialog(context, parent), key_(key) {
   setWindowTitle(key ? tr("Edit Payee") : tr("Add Payee"));
   std::string name;
   std::string notes;
@@ -33,12 +33,7 @@ PayeeDialog::PayeeDialog(GuiContext& context, QWidget* parent, std::optional<led
   auto* form = new QFormLayout;
   form->addRow(tr("&Name:"), name_);
   form->addRow(tr("N&otes:"), notes_);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("ok"));
-  connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-    if (save()) accept();
-  });
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  QDialogButtonBox* buttons = formButtons();
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addWidget(buttons);

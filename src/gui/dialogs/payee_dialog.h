@@ -7,24 +7,23 @@
 #include <QPlainTextEdit>
 #include <optional>
 
-#include "gui/qt_prompter.h"
+#include "gui/base/form_dialog.h"
+#include "gui/base/qt_prompter.h"
 #include "ledger/payees.h"
 
 namespace tallyvane::gui {
 
 struct GuiContext;
 
-class PayeeDialog final : public QDialog {
+class PayeeDialog final : public FormDialog {
  public:
   PayeeDialog(GuiContext& context, QWidget* parent, std::optional<ledger::PayeeKey> key);
 
   [[nodiscard]] bool opened() const { return opened_; }
   [[nodiscard]] std::optional<ledger::PayeeKey> savedKey() const { return saved_; }
-  bool save();
+  bool save() override;
 
  private:
-  GuiContext& context_;
-  FieldBindings bindings_;
   std::optional<ledger::PayeeKey> key_;
   std::optional<ledger::PayeeKey> saved_;
   bool opened_ = true;

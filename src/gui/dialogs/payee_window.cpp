@@ -1,8 +1,8 @@
 #include "gui/dialogs/payee_window.h"
 
-#include "gui/dialogs/form_support.h"
+#include "gui/base/form_support.h"
+#include "gui/base/gui_context.h"
 #include "gui/dialogs/payee_dialog.h"
-#include "gui/gui_context.h"
 #include "ledger/payees.h"
 
 namespace tallyvane::gui {

@@ -10,8 +10,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "gui/dialogs/form_support.h"
-#include "gui/gui_context.h"
+#include "gui/base/form_support.h"
+#include "gui/base/gui_context.h"
 #include "ledger/categories.h"
 #include "ledger/transactions.h"
 
@@ -177,9 +177,7 @@ bool SplitLineModel::setData(const QModelIndex& index, const QVariant& value, in
 }
 
 SplitEditor::SplitEditor(GuiContext& context, QWidget* parent, ledger::TransactionKey parentKey)
-    : QDialog(parent),
-      context_(context),
-      bindings_(context.prompter, this),
+    : FormDialog(context, parent),
       parentKey_(parentKey),
       model_(new SplitLineModel(context, this)),
       view_(new QTableView(this)),
@@ -192,9 +190,7 @@ SplitEditor::SplitEditor(GuiContext& context, QWidget* parent, ledger::Transacti
 
 SplitEditor::SplitEditor(GuiContext& context, QWidget* parent, store::Money parentAmount,
                          std::vector<ledger::SplitLineInput> lines)
-    : QDialog(parent),
-      context_(context),
-      bindings_(context.prompter, this),
+    : FormDialog(context, parent),
       parentAmount_(parentAmount),
       opened_(true),
       model_(new SplitLineModel(context, this)),
@@ -249,14 +245,9 @@ void SplitEditor::build(std::vector<ledger::SplitLineInput> lines) {
   connect(addButton, &QPushButton::clicked, this, &SplitEditor::addSplit);
   connect(deleteButton, &QPushButton::clicked, this, &SplitEditor::deleteSplits);
 
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("ok"));
+  QDialogButtonBox* buttons = formButtons();
   buttons->addButton(addButton, QDialogButtonBox::ActionRole);
   buttons->addButton(deleteButton, QDialogButtonBox::ActionRole);
-  connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-    if (save()) accept();
-  });
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
   auto* top = new QHBoxLayout;
   top->addLayout(amounts);
@@ -311,11 +302,7 @@ bool SplitEditor::save() {
   const store::Status status =
       parentKey_ ? ledger::SaveSplitLines(context_.data, *parentKey_, model_->lines(), removed_)
                  : ledger::CheckSplitLines(context_.data.regional(), parentAmount_, model_->lines());
-  if (!status) {
-    ShowStatus(context_.prompter, status);
-    return false;
-  }
-  return true;
+  return took(status);
 }
 
 }  // namespace tallyvane::gui

@@ -10,7 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include "gui/qt_prompter.h"
+#include "gui/base/form_dialog.h"
+#include "gui/base/qt_prompter.h"
 #include "ledger/entry.h"
 #include "store/money.h"
 
@@ -44,7 +45,7 @@ class SplitLineModel final : public QAbstractTableModel {
   std::vector<ledger::SplitLineInput> lines_;
 };
 
-class SplitEditor final : public QDialog {
+class SplitEditor final : public FormDialog {
  public:
   // The lines of a stored row, saved by OK.
   SplitEditor(GuiContext& context, QWidget* parent, ledger::TransactionKey parentKey);
@@ -63,14 +64,12 @@ class SplitEditor final : public QDialog {
   void addSplit();
   void deleteSplits();
   // OK: saves, or shows the refusal and stays open.
-  bool save();
+  bool save() override;
 
  private:
   void build(std::vector<ledger::SplitLineInput> lines);
   void updateAllocated();
 
-  GuiContext& context_;
-  FieldBindings bindings_;
   std::optional<ledger::TransactionKey> parentKey_;
   store::Money parentAmount_;
   bool opened_ = false;

@@ -9,9 +9,10 @@
 
 #include <QFocusEvent>
 
-#include "gui/dialogs/form_support.h"
+#include "gui/base/entry_fields.h"
+#include "gui/base/form_support.h"
+#include "gui/base/gui_context.h"
 #include "gui/dialogs/split_editor.h"
-#include "gui/gui_context.h"
 #include "ledger/accounts.h"
 #include "ledger/categories.h"
 #include "ledger/payees.h"
@@ -61,7 +62,7 @@ class LeaveWatcher final : public QObject {
 
 TransactionDialog::TransactionDialog(GuiContext& context, QWidget* parent, ledger::AccountKey account,
                                      std::optional<ledger::TransactionKey> key, bool transfer)
-    : QDialog(parent), context_(context), bindings_(context.prompter, this) {
+    : FormDialog(context, parent) {
   if (key) {
     const auto opened = ledger::OpenEntryForm(context.data, *key);
     opened_ = opened.has_value();
@@ -95,10 +96,7 @@ TransactionDialog::TransactionDialog(GuiContext& context, QWidget* parent, ledge
   subcategory_ = EditableCombo(this, QStringLiteral("subcategory"));
   note_ = new QLineEdit(this);
   note_->setObjectName(QStringLiteral("note"));
-  amount_ = new QLineEdit(this);
-  amount_->setObjectName(QStringLiteral("amount"));
-  amount_->setAlignment(Qt::AlignRight);
-  amount_->setFont(MoneyFont());
+  amount_ = MoneyEdit(this, "amount");
   amount_->setToolTip(tr("Please enter amount. Decimal seperator is '.' (e.g. 10,000.56)"));
   tax_ = new QComboBox(this);
   tax_->setObjectName(QStringLiteral("tax"));
@@ -107,11 +105,7 @@ TransactionDialog::TransactionDialog(GuiContext& context, QWidget* parent, ledge
   auto* grid = new QGridLayout;
   grid->setColumnStretch(1, 1);
   grid->setColumnStretch(3, 1);
-  auto label = [this](const QString& text, QWidget* buddy) {
-    auto* l = new QLabel(text, this);
-    l->setBuddy(buddy);
-    return l;
-  };
+  auto label = [this](const QString& text, QWidget* buddy) { return BuddyLabel(this, text, buddy); };
   grid->addWidget(label(tr("A&ccount:"), account_), 0, 0);
   grid->addWidget(account_, 0, 1);
   grid->addWidget(label(tr("&Type:"), type_), 0, 2);
@@ -120,13 +114,8 @@ TransactionDialog::TransactionDialog(GuiContext& context, QWidget* parent, ledge
   grid->addWidget(date_, 1, 1);
   grid->addWidget(label(tr("N&umber:"), number_), 1, 2);
   grid->addWidget(number_, 1, 3);
-  grid->addWidget(payeeLabel_, 2, 0);
-  grid->addWidget(payee_, 2, 1, 1, 3);
-  grid->addWidget(transferAccount_, 2, 1, 1, 3);
-  grid->addWidget(label(tr("Cate&gory:"), category_), 3, 0);
-  grid->addWidget(category_, 3, 1);
-  grid->addWidget(label(tr("Su&bcategory:"), subcategory_), 3, 2);
-  grid->addWidget(subcategory_, 3, 3);
+  payeeLine().place(*grid, 2);
+  PlaceCategoryLine(*grid, 3, category_, subcategory_);
   grid->addWidget(label(tr("N&ote:"), note_), 4, 0);
   grid->addWidget(note_, 4, 1, 1, 3);
   grid->addWidget(label(tr("&Amount:"), amount_), 5, 0);
@@ -134,16 +123,11 @@ TransactionDialog::TransactionDialog(GuiContext& context, QWidget* parent, ledge
   grid->addWidget(label(tr("Ta&x:"), tax_), 5, 2);
   grid->addWidget(tax_, 5, 3);
 
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("ok"));
+  QDialogButtonBox* buttons = formButtons();
   splitButton_ = buttons->addButton(tr("&Split Transaction"), QDialogButtonBox::ActionRole);
   splitButton_->setObjectName(QStringLiteral("split"));
   splitButton_->setToolTip(tr("Divide the amount among several categories"));
   splitButton_->setAutoDefault(false);
-  connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-    if (save()) accept();
-  });
-  connect(buttons, &QDialogButtonBox::rejected, this, &TransactionDialog::reject);
   connect(splitButton_, &QPushButton::clicked, this, &TransactionDialog::split);
 
   auto* layout = new QVBoxLayout(this);
@@ -239,18 +223,7 @@ void TransactionDialog::fillTransferAccounts() {
   if (const int at = transferAccount_->findData(keep); at >= 0) transferAccount_->setCurrentIndex(at);
 }
 
-void TransactionDialog::fillPayees() {
-  const QString keep = payee_->currentText();
-  std::vector<ledger::PayeeLine> lines = ledger::PayeeWindowLines(context_.data);
-  std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) {
-    return Q(a.name).compare(Q(b.name), Qt::CaseInsensitive) < 0;
-  });
-  const QSignalBlocker block(payee_);
-  payee_->clear();
-  for (const ledger::PayeeLine& line : lines) payee_->addItem(Q(line.name), line.key);
-  payee_->setCurrentIndex(-1);
-  payee_->setCurrentText(keep);
-}
+void TransactionDialog::fillPayees() { FillPayees(*payee_, context_.data); }
 
 void TransactionDialog::fillCategories() {
   // "Not categorized", this kind, a separator, the other kind.
@@ -401,10 +374,7 @@ void TransactionDialog::accountChosen() {
 
 void TransactionDialog::updateTypeFields() {
   const bool transfer = type() == ledger::TransactionType::Transfer;
-  payeeLabel_->setText(transfer ? tr("Accou&nt:") : tr("&Payee:"));
-  payeeLabel_->setBuddy(transfer ? static_cast<QWidget*>(transferAccount_) : static_cast<QWidget*>(payee_));
-  payee_->setVisible(!transfer);
-  transferAccount_->setVisible(transfer);
+  payeeLine().showTransfer(transfer);
 }
 
 void TransactionDialog::updateTitle() {

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <QComboBox>
-#include "gui/date_field.h"
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,7 +12,10 @@
 #include <optional>
 #include <vector>
 
-#include "gui/qt_prompter.h"
+#include "gui/base/date_field.h"
+#include "gui/base/entry_fields.h"
+#include "gui/base/form_dialog.h"
+#include "gui/base/qt_prompter.h"
 #include "ledger/creations.h"
 #include "ledger/entry.h"
 
@@ -21,7 +23,7 @@ namespace tallyvane::gui {
 
 struct GuiContext;
 
-class TransactionDialog final : public QDialog {
+class TransactionDialog final : public FormDialog {
  public:
   TransactionDialog(GuiContext& context, QWidget* parent, ledger::AccountKey account,
                     std::optional<ledger::TransactionKey> key, bool transfer = false);
@@ -34,7 +36,7 @@ class TransactionDialog final : public QDialog {
   [[nodiscard]] std::optional<ledger::TransactionKey> savedKey() const { return form_.key; }
 
   // OK: saves, or shows the refusal and stays open.
-  bool save();
+  bool save() override;
   // "Split Transaction": opens the split editor on the form as it stands;
   // its OK saves the form and the lines together.
   void split();
@@ -56,6 +58,7 @@ class TransactionDialog final : public QDialog {
   void fillAccounts();
   void fillTransferAccounts();
   void fillPayees();
+  [[nodiscard]] PayeeLine payeeLine() const { return {payeeLabel_, payee_, transferAccount_}; }
   void fillCategories();
   void fillSubcategories();
   void chooseCategory(ledger::CategoryKey key);
@@ -67,8 +70,6 @@ class TransactionDialog final : public QDialog {
   // Saves the form through the entry operation; false after its refusal.
   bool enter(const ledger::EntryForm& form);
 
-  GuiContext& context_;
-  FieldBindings bindings_;
   ledger::EntryForm form_;
   bool opened_ = true;
   bool changed_ = false;

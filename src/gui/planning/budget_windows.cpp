@@ -16,12 +16,9 @@
 #include <QWizardPage>
 #include <functional>
 
-#include "gui/dialogs/category_dialog.h"
-#include "gui/dialogs/form_support.h"
-#include "gui/gui_context.h"
-#include "gui/main_window.h"
+#include "gui/base/form_support.h"
+#include "gui/base/gui_context.h"
 #include "gui/planning/planning_windows.h"
-#include "gui/reports/report_window.h"
 #include "store/money.h"
 
 namespace tallyvane::gui {
@@ -236,8 +233,7 @@ void BudgetPlanWidget::reload() {
 }
 
 void BudgetPlanWidget::addCategory() {
-  CategoryDialog dialog(context_, this, std::nullopt, page_.expense());
-  if (dialog.exec() != QDialog::Accepted) return;
+  if (!context_.windows.categoryForm(context_, this, std::nullopt, page_.expense())) return;
   page_.refresh(context_.data);
   reload();
 }
@@ -245,9 +241,8 @@ void BudgetPlanWidget::addCategory() {
 void BudgetPlanWidget::editCategory() {
   const QModelIndex current = view_->currentIndex();
   if (!current.isValid()) return;
-  CategoryDialog dialog(context_, this, page_.entries()[static_cast<std::size_t>(current.row())].category,
-                        page_.expense());
-  if (!dialog.opened() || dialog.exec() != QDialog::Accepted) return;
+  const planning::CategoryKey category = page_.entries()[static_cast<std::size_t>(current.row())].category;
+  if (!context_.windows.categoryForm(context_, this, category, page_.expense())) return;
   page_.refresh(context_.data);
   reload();
 }
@@ -453,7 +448,7 @@ BudgetListWindow::BudgetListWindow(GuiContext& context, QWidget* parent) : QDial
   });
   report_ = action("viewReport", tr("View &Report"), tr("Compare a budget with the actual amounts"), nullptr);
   connect(report_, &QAction::triggered, this, [this] {
-    if (RunBudgetReport(context_, this)) refill(std::nullopt);
+    if (context_.windows.budgetReport(context_, this)) refill(std::nullopt);
   });
   auto* menu = new QMenu(this);
   menu->setToolTipsVisible(true);

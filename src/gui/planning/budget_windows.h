@@ -9,7 +9,7 @@
 #include <QWizard>
 #include <optional>
 
-#include "gui/qt_prompter.h"
+#include "gui/base/qt_prompter.h"
 #include "planning/budgets.h"
 
 class QAction;

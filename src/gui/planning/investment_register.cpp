@@ -3,7 +3,7 @@
 #include <QAction>
 #include <QBrush>
 #include <QComboBox>
-#include "gui/date_field.h"
+#include "gui/base/date_field.h"
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHeaderView>
@@ -15,8 +15,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "gui/dialogs/form_support.h"
-#include "gui/gui_context.h"
+#include "gui/base/form_support.h"
+#include "gui/base/gui_context.h"
 #include "planning/securities.h"
 #include "store/dates.h"
 #include "store/money.h"
@@ -27,7 +27,6 @@ namespace {
 
 constexpr const char* kDateText = "yyyy-MM-dd";
 constexpr int kActionCount = 7;
-const QColor kNegative(0xc0, 0x1c, 0x28);
 
 QDate DateOf(const std::string& text) { return QDate::fromString(Q(text.substr(0, 10)), QLatin1String(kDateText)); }
 std::string DateString(const QDate& date) { return S(date.toString(QLatin1String(kDateText))); }
@@ -36,85 +35,76 @@ std::string DateString(const QDate& date) { return S(date.toString(QLatin1String
 
 // ---------------------------------------------------------------- model
 
-InvestmentModel::InvestmentModel(GuiContext& context, QObject* parent)
-    : QAbstractTableModel(parent), context_(context) {}
+namespace {
 
-void InvestmentModel::setRows(std::vector<planning::InvestmentRegisterRow> rows) {
-  beginResetModel();
-  rows_ = std::move(rows);
-  endResetModel();
-}
-
-int InvestmentModel::rowOfKey(planning::InvestmentKey key) const {
-  for (std::size_t i = 0; i < rows_.size(); ++i) {
-    if (rows_[i].row.key == key) return static_cast<int>(i);
+// The money a column shows, if any.
+std::optional<store::Money> MoneyOf(const planning::InvestmentRegisterRow& line, int column) {
+  switch (column) {
+    case InvestmentModel::Price:
+      // The stored price carries the action's sign; a price per share reads
+      // as what was paid or got, and rows without one show none.
+      if (line.row.price.minorUnits() == 0) return std::nullopt;
+      return line.row.price.minorUnits() < 0 ? -line.row.price : line.row.price;
+    case InvestmentModel::Value:
+      return line.value;
+    case InvestmentModel::Total:
+      return line.row.total;
+    case InvestmentModel::RunningTotal:
+      return line.totalRunning;
+    default:
+      return std::nullopt;
   }
-  return -1;
 }
 
-int InvestmentModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
-}
+}  // namespace
 
-int InvestmentModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+InvestmentModel::InvestmentModel(GuiContext& context, QObject* parent)
+    : KeyedRowModel({{QStringLiteral("C"), CellLook::Mark},
+                     {tr("Date")},
+                     {tr("Action")},
+                     {tr("Security")},
+                     {tr("Note")},
+                     {tr("Shares"), CellLook::Money},
+                     {tr("Total Shares"), CellLook::Money},
+                     {tr("Price"), CellLook::Money},
+                     {tr("Value"), CellLook::Money},
+                     {tr("Total Cost"), CellLook::Money},
+                     {tr("Running Total"), CellLook::Money}},
+                    parent),
+      context_(context) {}
 
-QVariant InvestmentModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= rowCount()) return {};
-  const planning::InvestmentRegisterRow& line = rows_[static_cast<std::size_t>(index.row())];
-  const int column = index.column();
+QVariant InvestmentModel::display(const planning::InvestmentRegisterRow& line, int column) const {
   const store::RegionalSettings& regional = context_.data.regional();
-  auto moneyOf = [&line](int c) -> std::optional<store::Money> {
-    switch (c) {
-      case Price:
-        // The stored price carries the action's sign; a price per share reads
-        // as what was paid or got, and rows without one show none.
-        if (line.row.price.minorUnits() == 0) return std::nullopt;
-        return line.row.price.minorUnits() < 0 ? -line.row.price : line.row.price;
-      case Value:
-        return line.value;
-      case Total:
-        return line.row.total;
-      case RunningTotal:
-        return line.totalRunning;
-      default:
-        return std::nullopt;
-    }
-  };
+  switch (column) {
+    case Date:
+      return Q(store::PrintedDate(regional, line.row.date));
+    case Action:
+      return Q(line.action);
+    case Security:
+      return Q(line.security);
+    case Note:
+      return Q(line.note);
+    case Shares:
+      return QLocale(QLocale::English).toString(static_cast<qlonglong>(line.row.shares));
+    case RunningShares:
+      return line.sharesRunning ? QLocale(QLocale::English).toString(static_cast<qlonglong>(*line.sharesRunning))
+                                : QString();
+    default:
+      if (const auto amount = MoneyOf(line, column)) return MoneyCell(regional, *amount);
+      return {};
+  }
+}
+
+QVariant InvestmentModel::extra(const planning::InvestmentRegisterRow& line, int column, int role) const {
   switch (role) {
-    case Qt::DisplayRole:
-      switch (column) {
-        case Date:
-          return Q(store::PrintedDate(regional, line.row.date));
-        case Action:
-          return Q(line.action);
-        case Security:
-          return Q(line.security);
-        case Note:
-          return Q(line.note);
-        case Shares:
-          return QLocale(QLocale::English).toString(static_cast<qlonglong>(line.row.shares));
-        case RunningShares:
-          return line.sharesRunning ? QLocale(QLocale::English).toString(static_cast<qlonglong>(*line.sharesRunning))
-                                    : QString();
-        default:
-          if (const auto amount = moneyOf(column)) return Q(store::FormatMoney(regional, *amount));
-          return {};
-      }
     case Qt::CheckStateRole:
       if (column == Cleared) return line.row.cleared ? Qt::Checked : Qt::Unchecked;
       return {};
-    case Qt::TextAlignmentRole:
-      if (column >= Shares) return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
-      if (column == Cleared) return QVariant::fromValue(Qt::AlignCenter);
-      return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
-    case Qt::FontRole:
-      if (column >= Shares) return MoneyFont();
-      return {};
     case Qt::ForegroundRole: {
-      if (const auto amount = moneyOf(column); amount && amount->minorUnits() < 0) return QBrush(kNegative);
+      if (const auto amount = MoneyOf(line, column); amount && amount->minorUnits() < 0) return QBrush(NegativeColor());
       if ((column == Shares && line.row.shares < 0) ||
           (column == RunningShares && line.sharesRunning && *line.sharesRunning < 0)) {
-        return QBrush(kNegative);
+        return QBrush(NegativeColor());
       }
       return {};
     }
@@ -127,49 +117,17 @@ QVariant InvestmentModel::data(const QModelIndex& index, int role) const {
   }
 }
 
-QVariant InvestmentModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal) return {};
-  if (role == Qt::TextAlignmentRole) {
-    return QVariant::fromValue(section >= Shares ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
-  }
-  if (role == Qt::ToolTipRole) {
-    switch (section) {
-      case Cleared:
-        return tr("Cleared");
-      case RunningShares:
-        return tr("Shares held after this row");
-      case Value:
-        return tr("Shares times price, for purchases and sales");
-      case RunningTotal:
-        return tr("Total cost of the rows so far");
-      default:
-        return {};
-    }
-  }
-  if (role != Qt::DisplayRole) return {};
+QVariant InvestmentModel::headerExtra(int section, int role) const {
+  if (role != Qt::ToolTipRole) return {};
   switch (section) {
     case Cleared:
-      return QStringLiteral("C");
-    case Date:
-      return tr("Date");
-    case Action:
-      return tr("Action");
-    case Security:
-      return tr("Security");
-    case Note:
-      return tr("Note");
-    case Shares:
-      return tr("Shares");
+      return tr("Cleared");
     case RunningShares:
-      return tr("Total Shares");
-    case Price:
-      return tr("Price");
+      return tr("Shares held after this row");
     case Value:
-      return tr("Value");
-    case Total:
-      return tr("Total Cost");
+      return tr("Shares times price, for purchases and sales");
     case RunningTotal:
-      return tr("Running Total");
+      return tr("Total cost of the rows so far");
     default:
       return {};
   }
@@ -266,7 +224,7 @@ void InvestmentRegister::fill(planning::AccountKey account, const std::string& f
 void InvestmentRegister::refill() {
   const std::vector<planning::InvestmentKey> keep = selectedKeys();
   const std::optional<planning::InvestmentKey> current = currentKey();
-  model_->setRows(planning::InvestmentRegisterRows(context_.data, account_, from_, to_));
+  model_->setLines(planning::InvestmentRegisterRows(context_.data, account_, from_, to_));
   for (planning::InvestmentKey key : keep) {
     if (const int row = model_->rowOfKey(key); row >= 0) {
       view_->selectionModel()->select(model_->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
@@ -277,7 +235,7 @@ void InvestmentRegister::refill() {
                                              QItemSelectionModel::NoUpdate);
   } else if (keep.empty() && model_->rowCount() > 0) {
     // As the bank register: the latest row.
-    selectKey(model_->rows().back().row.key);
+    selectKey(model_->lines().back().row.key);
   }
   updateActions();
 }
@@ -285,7 +243,7 @@ void InvestmentRegister::refill() {
 std::vector<planning::InvestmentKey> InvestmentRegister::selectedKeys() const {
   std::vector<planning::InvestmentKey> keys;
   for (const QModelIndex& index : view_->selectionModel()->selectedRows()) {
-    keys.push_back(model_->rows()[static_cast<std::size_t>(index.row())].row.key);
+    keys.push_back(model_->lines()[static_cast<std::size_t>(index.row())].row.key);
   }
   return keys;
 }
@@ -293,7 +251,7 @@ std::vector<planning::InvestmentKey> InvestmentRegister::selectedKeys() const {
 std::optional<planning::InvestmentKey> InvestmentRegister::currentKey() const {
   const QModelIndex index = view_->currentIndex();
   if (!index.isValid() || index.row() >= model_->rowCount()) return std::nullopt;
-  return model_->rows()[static_cast<std::size_t>(index.row())].row.key;
+  return model_->lines()[static_cast<std::size_t>(index.row())].row.key;
 }
 
 void InvestmentRegister::selectKey(planning::InvestmentKey key) {
@@ -359,7 +317,7 @@ void InvestmentRegister::promptFind() {
 
 void InvestmentRegister::find(const std::string& text) {
   findText_ = text;
-  select(planning::InvestmentFind(context_.data, model_->rows(), findText_, std::nullopt));
+  select(planning::InvestmentFind(context_.data, model_->lines(), findText_, std::nullopt));
 }
 
 void InvestmentRegister::findNext() {
@@ -367,7 +325,7 @@ void InvestmentRegister::findNext() {
     promptFind();
     return;
   }
-  select(planning::InvestmentFind(context_.data, model_->rows(), findText_, currentKey()));
+  select(planning::InvestmentFind(context_.data, model_->lines(), findText_, currentKey()));
 }
 
 void InvestmentRegister::select(const planning::InvestmentFindResult& found) {
@@ -382,7 +340,7 @@ void InvestmentRegister::select(const planning::InvestmentFindResult& found) {
 // ---------------------------------------------------------------- form
 
 InvestmentDialog::InvestmentDialog(GuiContext& context, QWidget* parent, planning::InvestmentForm form)
-    : QDialog(parent), context_(context), bindings_(context.prompter, this), form_(std::move(form)) {
+    : FormDialog(context, parent), form_(std::move(form)) {
   setObjectName(QStringLiteral("investmentForm"));
   setWindowTitle(Q(planning::InvestmentFormTitle(context.data, form_)));
   date_ = new DateField(DateOf(form_.date), this);
@@ -405,17 +363,10 @@ InvestmentDialog::InvestmentDialog(GuiContext& context, QWidget* parent, plannin
   security_->setCurrentText(Q(form_.security));
   note_ = new QLineEdit(Q(form_.note), this);
   note_->setObjectName(QStringLiteral("note"));
-  auto amount = [this](const char* name, const std::string& text) {
-    auto* edit = new QLineEdit(Q(text), this);
-    edit->setObjectName(QLatin1String(name));
-    edit->setAlignment(Qt::AlignRight);
-    edit->setFont(MoneyFont());
-    return edit;
-  };
-  shares_ = amount("shares", form_.sharesText);
-  price_ = amount("price", form_.priceText);
-  commission_ = amount("commission", form_.commissionText);
-  total_ = amount("total", form_.totalText);
+  shares_ = MoneyEdit(this, "shares", Q(form_.sharesText));
+  price_ = MoneyEdit(this, "price", Q(form_.priceText));
+  commission_ = MoneyEdit(this, "commission", Q(form_.commissionText));
+  total_ = MoneyEdit(this, "total", Q(form_.totalText));
   total_->setToolTip(tr("Left empty, the total is shares times price plus commission"));
 
   auto* fields = new QFormLayout;
@@ -427,12 +378,7 @@ InvestmentDialog::InvestmentDialog(GuiContext& context, QWidget* parent, plannin
   fields->addRow(tr("&Price paid:"), price_);
   fields->addRow(tr("Co&mmission:"), commission_);
   fields->addRow(tr("&Total cost:"), total_);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("ok"));
-  connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-    if (save()) accept();
-  });
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  QDialogButtonBox* buttons = formButtons();
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(fields);
   layout->addWidget(buttons);

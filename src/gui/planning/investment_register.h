@@ -3,16 +3,17 @@
 // menu (add, edit, delete, find, find next) and the investment form.
 #pragma once
 
-#include <QAbstractTableModel>
 #include <QDialog>
 #include <QWidget>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "gui/qt_prompter.h"
+#include "gui/base/date_field.h"
+#include "gui/base/form_dialog.h"
+#include "gui/base/keyed_rows.h"
+#include "gui/base/qt_prompter.h"
 #include "planning/investments.h"
-#include "gui/date_field.h"
 
 class QAction;
 class QComboBox;
@@ -23,27 +24,20 @@ namespace tallyvane::gui {
 
 struct GuiContext;
 
-class InvestmentModel final : public QAbstractTableModel {
-  Q_OBJECT
-
+class InvestmentModel final : public KeyedRowModel<planning::InvestmentRegisterRow> {
  public:
   enum Column { Cleared, Date, Action, Security, Note, Shares, RunningShares, Price, Value, Total, RunningTotal,
                 ColumnCount };
 
-  InvestmentModel(GuiContext& context, QObject* parent = nullptr);
-
-  void setRows(std::vector<planning::InvestmentRegisterRow> rows);
-  [[nodiscard]] const std::vector<planning::InvestmentRegisterRow>& rows() const { return rows_; }
-  [[nodiscard]] int rowOfKey(planning::InvestmentKey key) const;
-
-  [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
-  [[nodiscard]] int columnCount(const QModelIndex& parent = {}) const override;
-  [[nodiscard]] QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-  [[nodiscard]] QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+  explicit InvestmentModel(GuiContext& context, QObject* parent = nullptr);
 
  private:
+  [[nodiscard]] Key keyOf(const planning::InvestmentRegisterRow& line) const override { return line.row.key; }
+  [[nodiscard]] QVariant display(const planning::InvestmentRegisterRow& line, int column) const override;
+  [[nodiscard]] QVariant extra(const planning::InvestmentRegisterRow& line, int column, int role) const override;
+  [[nodiscard]] QVariant headerExtra(int section, int role) const override;
+
   GuiContext& context_;
-  std::vector<planning::InvestmentRegisterRow> rows_;
 };
 
 class InvestmentRegister final : public QWidget {
@@ -91,18 +85,16 @@ class InvestmentRegister final : public QWidget {
   QAction* findNext_;
 };
 
-class InvestmentDialog final : public QDialog {
+class InvestmentDialog final : public FormDialog {
   Q_OBJECT
 
  public:
   InvestmentDialog(GuiContext& context, QWidget* parent, planning::InvestmentForm form);
 
   [[nodiscard]] std::optional<planning::InvestmentKey> savedKey() const { return saved_; }
-  bool save();
+  bool save() override;
 
  private:
-  GuiContext& context_;
-  FieldBindings bindings_;
   planning::InvestmentForm form_;
   std::optional<planning::InvestmentKey> saved_;
 

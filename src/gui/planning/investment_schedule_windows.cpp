@@ -1,23 +1,18 @@
 #include "gui/planning/investment_schedule_windows.h"
 
-#include <QAction>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QLocale>
-#include <QMenu>
 #include <QPushButton>
-#include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "gui/dialogs/form_support.h"
-#include "gui/gui_context.h"
+#include "gui/base/form_support.h"
+#include "gui/base/gui_context.h"
 #include "gui/planning/planning_windows.h"
+#include "gui/planning/schedule_list_window.h"
 #include "gui/planning/schedule_windows.h"
 #include "ledger/accounts.h"
 #include "planning/securities.h"
@@ -30,120 +25,44 @@ namespace {
 
 constexpr int kActionCount = 7;
 
-QPushButton* ActionButton(QWidget* parent, QAction* action, const char* name) {
-  auto* button = new QPushButton(action->text(), parent);
-  button->setObjectName(QLatin1String(name));
-  button->setToolTip(action->toolTip());
-  button->setAutoDefault(false);
-  QObject::connect(button, &QPushButton::clicked, action, &QAction::trigger);
-  auto follow = [button, action] {
-    button->setEnabled(action->isEnabled());
-    button->setText(action->text());
-  };
-  QObject::connect(action, &QAction::changed, button, follow);
-  follow();
-  return button;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- model
 
 InvestmentScheduleModel::InvestmentScheduleModel(GuiContext& context, QObject* parent)
-    : QAbstractTableModel(parent), context_(context) {}
+    : KeyedRowModel({{tr("Account")},
+                     {tr("Action")},
+                     {tr("Security")},
+                     {tr("Shares"), CellLook::Money},
+                     {tr("Price"), CellLook::Money},
+                     {tr("Commission"), CellLook::Money},
+                     {tr("Cost"), CellLook::Money},
+                     {tr("Next Date")},
+                     {tr("End Date")}},
+                    parent),
+      context_(context) {}
 
-void InvestmentScheduleModel::setLines(std::vector<planning::InvestmentScheduleLine> lines) {
-  beginResetModel();
-  lines_ = std::move(lines);
-  endResetModel();
-}
-
-planning::InvestmentScheduleKey InvestmentScheduleModel::keyAt(int row) const {
-  return row >= 0 && row < rowCount() ? lines_[static_cast<std::size_t>(row)].row.key : 0;
-}
-
-int InvestmentScheduleModel::rowOfKey(planning::InvestmentScheduleKey key) const {
-  for (std::size_t i = 0; i < lines_.size(); ++i) {
-    if (lines_[i].row.key == key) return static_cast<int>(i);
-  }
-  return -1;
-}
-
-int InvestmentScheduleModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(lines_.size());
-}
-
-int InvestmentScheduleModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
-
-QVariant InvestmentScheduleModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= rowCount()) return {};
-  const planning::InvestmentScheduleLine& line = lines_[static_cast<std::size_t>(index.row())];
-  const int column = index.column();
+QVariant InvestmentScheduleModel::display(const planning::InvestmentScheduleLine& line, int column) const {
   const store::RegionalSettings& regional = context_.data.regional();
-  auto date = [&regional](const std::string& text) {
-    return store::IsValidDateText(text.substr(0, 10)) ? Q(store::PrintedDate(regional, text)) : Q(text);
-  };
-  const bool numeric = column >= Shares && column <= Cost;
-  switch (role) {
-    case Qt::DisplayRole:
-      switch (column) {
-        case Account:
-          return Q(line.accountName);
-        case Action:
-          return Q(line.action);
-        case Security:
-          return Q(line.security);
-        case Shares:
-          return QLocale(QLocale::English).toString(static_cast<qlonglong>(line.shares));
-        case Price:
-          return Q(store::FormatMoney(regional, line.price));
-        case Commission:
-          return Q(store::FormatMoney(regional, line.commission));
-        case Cost:
-          return Q(store::FormatMoney(regional, line.cost));
-        case Next:
-          return date(line.row.next);
-        case End:
-          return line.row.end.empty() ? QString() : date(line.row.end);
-        default:
-          return {};
-      }
-    case Qt::TextAlignmentRole:
-      return QVariant::fromValue(numeric ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
-    case Qt::FontRole:
-      if (numeric) return MoneyFont();
-      return {};
-    default:
-      return {};
-  }
-}
-
-QVariant InvestmentScheduleModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal) return {};
-  if (role == Qt::TextAlignmentRole) {
-    return QVariant::fromValue(section >= Shares && section <= Cost ? Qt::AlignRight | Qt::AlignVCenter
-                                                                    : Qt::AlignLeft | Qt::AlignVCenter);
-  }
-  if (role != Qt::DisplayRole) return {};
-  switch (section) {
+  switch (column) {
     case Account:
-      return tr("Account");
+      return Q(line.accountName);
     case Action:
-      return tr("Action");
+      return Q(line.action);
     case Security:
-      return tr("Security");
+      return Q(line.security);
     case Shares:
-      return tr("Shares");
+      return QLocale(QLocale::English).toString(static_cast<qlonglong>(line.shares));
     case Price:
-      return tr("Price");
+      return MoneyCell(regional, line.price);
     case Commission:
-      return tr("Commission");
+      return MoneyCell(regional, line.commission);
     case Cost:
-      return tr("Cost");
+      return MoneyCell(regional, line.cost);
     case Next:
-      return tr("Next Date");
+      return DateCell(regional, line.row.next);
     case End:
-      return tr("End Date");
+      return line.row.end.empty() ? QString() : DateCell(regional, line.row.end);
     default:
       return {};
   }
@@ -151,206 +70,66 @@ QVariant InvestmentScheduleModel::headerData(int section, Qt::Orientation orient
 
 // ---------------------------------------------------------------- list
 
-InvestmentScheduleListWindow::InvestmentScheduleListWindow(GuiContext& context, QWidget* parent)
-    : QDialog(parent), context_(context) {
-  setObjectName(QStringLiteral("investmentScheduleList"));
-  setWindowTitle(Q(planning::kInvestmentScheduleListTitle));
-  setSizeGripEnabled(true);
-  model_ = new InvestmentScheduleModel(context, this);
-  view_ = new QTableView(this);
-  view_->setObjectName(QStringLiteral("schedules"));
-  view_->setModel(model_);
-  view_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  view_->verticalHeader()->hide();
-  view_->setWordWrap(false);
-  view_->setContextMenuPolicy(Qt::CustomContextMenu);
-  view_->horizontalHeader()->setStretchLastSection(true);
-  const int unit = view_->fontMetrics().averageCharWidth();
+namespace {
 
-  auto action = [this](const char* name, const QString& text, const QString& tip,
-                       void (InvestmentScheduleListWindow::*slot)()) {
-    auto* a = new QAction(text, this);
-    a->setObjectName(QLatin1String(name));
-    a->setToolTip(tip);
-    a->setStatusTip(tip);
-    connect(a, &QAction::triggered, this, slot);
-    addAction(a);
-    return a;
-  };
-  post_ = action("post", tr("&Post Transaction"), Q(planning::kPostHint), &InvestmentScheduleListWindow::postSchedules);
-  skip_ = action("skip", tr("S&kip Transaction"), Q(planning::kInvestmentSkipHint),
-                 &InvestmentScheduleListWindow::skipSchedules);
-  add_ = action("add", tr("&Add..."), tr("Add a new investment scheduled transaction"),
-                &InvestmentScheduleListWindow::addSchedule);
-  add_->setShortcut(QKeySequence::New);
-  edit_ = action("edit", tr("&Edit..."), tr("Change the selected investment scheduled transaction"),
-                 &InvestmentScheduleListWindow::editSchedule);
-  delete_ = action("delete", tr("&Delete"), tr("Delete the selected investment scheduled transactions"),
-                   &InvestmentScheduleListWindow::deleteSchedules);
-  delete_->setShortcut(QKeySequence::Delete);
-  delete_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-  toggle_ = action("toggleView", Q(planning::ScheduleViewToggleLabel(viewMode_)),
-                   tr("Switch between active and completed schedules"), &InvestmentScheduleListWindow::toggleView);
-  auto* menu = new QMenu(this);
-  menu->setToolTipsVisible(true);
-  for (QAction* a : {post_, skip_}) menu->addAction(a);
-  menu->addSeparator();
-  for (QAction* a : {add_, edit_, delete_}) menu->addAction(a);
-  menu->addSeparator();
-  menu->addAction(toggle_);
-  connect(view_, &QWidget::customContextMenuRequested, this,
-          [this, menu](const QPoint& at) { menu->popup(view_->viewport()->mapToGlobal(at)); });
-  connect(view_, &QAbstractItemView::doubleClicked, this, [this] {
-    if (edit_->isEnabled()) editSchedule();
-  });
+class InvestmentScheduleKind final : public ScheduleKind {
+ public:
+  explicit InvestmentScheduleKind(GuiContext& context) : context_(context) {}
 
-  overdue_ = new QCheckBox(Q(planning::kOverdueOnly), this);
-  overdue_->setObjectName(QStringLiteral("overdueOnly"));
-  overdue_->setToolTip(Q(planning::kInvestmentOverdueHint));
-  connect(overdue_, &QCheckBox::toggled, this, [this] { refill(); });
-
-  auto* side = new QVBoxLayout;
-  side->addWidget(ActionButton(this, post_, "postButton"));
-  side->addWidget(ActionButton(this, skip_, "skipButton"));
-  side->addSpacing(12);
-  side->addWidget(ActionButton(this, add_, "addButton"));
-  side->addWidget(ActionButton(this, edit_, "editButton"));
-  side->addWidget(ActionButton(this, delete_, "deleteButton"));
-  side->addSpacing(12);
-  side->addWidget(ActionButton(this, toggle_, "toggleButton"));
-  side->addStretch(1);
-  auto* close = new QPushButton(tr("&Close"), this);
-  close->setObjectName(QStringLiteral("close"));
-  close->setAutoDefault(false);
-  connect(close, &QPushButton::clicked, this, &QDialog::accept);
-  side->addWidget(close);
-  auto* left = new QVBoxLayout;
-  left->addWidget(view_, 1);
-  left->addWidget(overdue_);
-  auto* body = new QHBoxLayout(this);
-  body->addLayout(left, 1);
-  body->addLayout(side);
-  resize(unit * 150, view_->fontMetrics().height() * 26);
-
-  connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-          &InvestmentScheduleListWindow::updateActions);
-  refill();
-  view_->setFocus();
-}
-
-std::vector<planning::InvestmentScheduleKey> InvestmentScheduleListWindow::selectedKeys() const {
-  std::vector<int> rows;
-  for (const QModelIndex& index : view_->selectionModel()->selectedRows()) rows.push_back(index.row());
-  std::sort(rows.begin(), rows.end());
-  std::vector<planning::InvestmentScheduleKey> keys;
-  for (int row : rows) keys.push_back(model_->keyAt(row));
-  return keys;
-}
-
-void InvestmentScheduleListWindow::selectKey(planning::InvestmentScheduleKey key) {
-  const int row = model_->rowOfKey(key);
-  if (row < 0) return;
-  view_->selectionModel()->setCurrentIndex(model_->index(row, 0),
-                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-}
-
-void InvestmentScheduleListWindow::refill(std::optional<planning::InvestmentScheduleKey> select) {
-  const std::vector<planning::InvestmentScheduleKey> keep = selectedKeys();
-  model_->setLines(planning::InvestmentScheduleLines(context_.data, viewMode_, overdue_->isChecked()));
-  if (select) {
-    selectKey(*select);
-  } else {
-    for (planning::InvestmentScheduleKey key : keep) {
-      if (const int row = model_->rowOfKey(key); row >= 0) {
-        view_->selectionModel()->select(model_->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-      }
-    }
+  [[nodiscard]] Texts texts() const override {
+    return {"investmentScheduleList",
+            Q(planning::kInvestmentScheduleListTitle),
+            Q(planning::kInvestmentSkipHint),
+            QObject::tr("Add a new investment scheduled transaction"),
+            QObject::tr("Change the selected investment scheduled transaction"),
+            QObject::tr("Delete the selected investment scheduled transactions"),
+            Q(planning::kInvestmentOverdueHint)};
   }
-  if (view_->selectionModel()->selectedRows().isEmpty() && model_->rowCount() > 0) selectKey(model_->keyAt(0));
-  updateActions();
-}
-
-void InvestmentScheduleListWindow::updateActions() {
-  const std::vector<planning::InvestmentScheduleKey> keys = selectedKeys();
-  const bool canPost = planning::CanPostOrSkipInvestments(context_.data, keys);
-  post_->setEnabled(canPost);
-  skip_->setEnabled(canPost);
-  edit_->setEnabled(keys.size() == 1 && viewMode_ == planning::ScheduleView::Active);
-  delete_->setEnabled(!keys.empty());
-  toggle_->setText(Q(planning::ScheduleViewToggleLabel(viewMode_)));
-}
-
-void InvestmentScheduleListWindow::addSchedule() {
-  InvestmentScheduleDialog dialog(context_, this, planning::NewInvestmentScheduleForm(context_.data));
-  dialog.exec();
-  if (!dialog.changed()) return;
-  changed_ = true;
-  refill(dialog.savedKey() != 0 ? std::optional(dialog.savedKey()) : std::nullopt);
-}
-
-void InvestmentScheduleListWindow::editSchedule() {
-  const std::vector<planning::InvestmentScheduleKey> keys = selectedKeys();
-  if (keys.size() != 1 || viewMode_ != planning::ScheduleView::Active) return;
-  std::optional<planning::InvestmentScheduleForm> form = planning::OpenInvestmentScheduleForm(context_.data, keys.front());
-  if (!form) {
-    refill();
-    return;
+  [[nodiscard]] KeyedTableModel* makeModel(QObject* parent) override {
+    return new InvestmentScheduleModel(context_, parent);
   }
-  InvestmentScheduleDialog dialog(context_, this, std::move(*form));
-  dialog.exec();
-  if (!dialog.changed()) return;
-  changed_ = true;
-  refill(keys.front());
-}
-
-void InvestmentScheduleListWindow::deleteSchedules() {
-  const store::Status status =
-      planning::DeleteInvestmentSchedulesFromList(context_.data, selectedKeys(), context_.prompter);
-  if (!status) {
-    ShowStatus(context_.prompter, status);
-    return;
+  void fill(KeyedTableModel& model, planning::ScheduleView view, bool overdueOnly) override {
+    static_cast<InvestmentScheduleModel&>(model).setLines(
+        planning::InvestmentScheduleLines(context_.data, view, overdueOnly));
   }
-  changed_ = true;
-  refill();
-}
-
-void InvestmentScheduleListWindow::postSchedules() {
-  const std::vector<planning::InvestmentScheduleKey> keys = selectedKeys();
-  if (!planning::CanPostOrSkipInvestments(context_.data, keys)) return;
-  const planning::InvestmentPostResult result = planning::PostScheduledInvestments(context_.data, keys);
-  if (!result.status) {
-    ShowStatus(context_.prompter, result.status);
-    return;
+  [[nodiscard]] bool canPost(const std::vector<Key>& keys) override {
+    return planning::CanPostOrSkipInvestments(context_.data, keys);
   }
-  changed_ = changed_ || !result.entered.empty();
-  refill();
-}
-
-void InvestmentScheduleListWindow::skipSchedules() {
-  const std::vector<planning::InvestmentScheduleKey> keys = selectedKeys();
-  if (!planning::CanPostOrSkipInvestments(context_.data, keys)) return;
-  const store::Status status = planning::SkipScheduledInvestments(context_.data, keys);
-  if (!status) {
-    ShowStatus(context_.prompter, status);
-    return;
+  [[nodiscard]] std::optional<Key> add(QWidget* parent) override {
+    return RunScheduleForm<InvestmentScheduleDialog>(context_, parent,
+                                                     planning::NewInvestmentScheduleForm(context_.data));
   }
-  changed_ = true;
-  refill();
-}
+  [[nodiscard]] Edited edit(QWidget* parent, Key key) override {
+    return EditScheduleForm<InvestmentScheduleDialog>(context_, parent,
+                                                      planning::OpenInvestmentScheduleForm(context_.data, key));
+  }
+  store::Status remove(const std::vector<Key>& keys) override {
+    return planning::DeleteInvestmentSchedulesFromList(context_.data, keys, context_.prompter);
+  }
+  store::Status post(QWidget& /*window*/, const std::vector<Key>& keys, bool& entered) override {
+    const planning::InvestmentPostResult result = planning::PostScheduledInvestments(context_.data, keys);
+    entered = result.status && !result.entered.empty();
+    return result.status;
+  }
+  store::Status skip(const std::vector<Key>& keys) override {
+    return planning::SkipScheduledInvestments(context_.data, keys);
+  }
 
-void InvestmentScheduleListWindow::toggleView() {
-  viewMode_ = viewMode_ == planning::ScheduleView::Active ? planning::ScheduleView::Old : planning::ScheduleView::Active;
-  view_->clearSelection();
-  refill();
+ private:
+  GuiContext& context_;
+};
+
+}  // namespace
+
+std::unique_ptr<ScheduleKind> InvestmentSchedules(GuiContext& context) {
+  return std::make_unique<InvestmentScheduleKind>(context);
 }
 
 // ---------------------------------------------------------------- form
 
 InvestmentScheduleDialog::InvestmentScheduleDialog(GuiContext& context, QWidget* parent,
                                                    planning::InvestmentScheduleForm form)
-    : QDialog(parent), context_(context), bindings_(context.prompter, this), form_(std::move(form)) {
+    : FormDialog(context, parent), form_(std::move(form)) {
   setObjectName(QStringLiteral("investmentScheduleForm"));
   setWindowTitle(form_.key ? tr("Edit Investment Scheduled Transaction") : tr("Add Investment Scheduled Transaction"));
   account_ = new QComboBox(this);
@@ -367,17 +146,10 @@ InvestmentScheduleDialog::InvestmentScheduleDialog(GuiContext& context, QWidget*
   for (const planning::SecurityLine& line : planning::SecurityListLines(context.data)) {
     security_->addItem(Q(line.name), line.key);
   }
-  auto amount = [this](const char* name, const std::string& text) {
-    auto* edit = new QLineEdit(Q(text), this);
-    edit->setObjectName(QLatin1String(name));
-    edit->setAlignment(Qt::AlignRight);
-    edit->setFont(MoneyFont());
-    return edit;
-  };
-  shares_ = amount("shares", form_.sharesText);
-  price_ = amount("price", form_.priceText);
-  commission_ = amount("commission", form_.commissionText);
-  total_ = amount("total", form_.totalText);
+  shares_ = MoneyEdit(this, "shares", Q(form_.sharesText));
+  price_ = MoneyEdit(this, "price", Q(form_.priceText));
+  commission_ = MoneyEdit(this, "commission", Q(form_.commissionText));
+  total_ = MoneyEdit(this, "total", Q(form_.totalText));
   total_->setToolTip(tr("Left empty, the total is shares times price plus commission"));
   recurrence_ = new RecurrenceBox(context.data.regional(), this);
 
@@ -389,12 +161,7 @@ InvestmentScheduleDialog::InvestmentScheduleDialog(GuiContext& context, QWidget*
   fields->addRow(tr("&Price paid:"), price_);
   fields->addRow(tr("Co&mmission:"), commission_);
   fields->addRow(tr("Total cos&t:"), total_);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("ok"));
-  connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-    if (save()) accept();
-  });
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  QDialogButtonBox* buttons = formButtons();
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(fields);
   layout->addWidget(recurrence_);
@@ -426,10 +193,7 @@ bool InvestmentScheduleDialog::save() {
   form.recurrence = recurrence_->fields();
   planning::InvestmentScheduleKey saved = 0;
   const store::Status status = planning::SaveInvestmentSchedule(context_.data, form, &saved);
-  if (!status) {
-    ShowStatus(context_.prompter, status);
-    return false;
-  }
+  if (!took(status)) return false;
   changed_ = true;
   saved_ = saved != 0 ? saved : form.key.value_or(0);
   return true;

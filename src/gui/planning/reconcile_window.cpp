@@ -2,8 +2,7 @@
 
 #include <QBrush>
 #include <QCheckBox>
-#include <QColor>
-#include "gui/date_field.h"
+#include "gui/base/date_field.h"
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -15,8 +14,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "gui/dialogs/form_support.h"
-#include "gui/gui_context.h"
+#include "gui/base/form_support.h"
+#include "gui/base/gui_context.h"
 #include "gui/planning/planning_windows.h"
 #include "store/dates.h"
 #include "store/money.h"
@@ -30,12 +29,10 @@ constexpr const char* kDateText = "yyyy-MM-dd";
 QDate DateOf(const std::string& text) { return QDate::fromString(Q(text.substr(0, 10)), QLatin1String(kDateText)); }
 std::string DateString(const QDate& date) { return S(date.toString(QLatin1String(kDateText))); }
 
-const QColor kNegative(0xc0, 0x1c, 0x28);
-
 void ShowMoney(QLabel* label, const store::RegionalSettings& regional, store::Money amount) {
   label->setText(Q(store::FormatMoney(regional, amount)));
   QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, amount.minorUnits() < 0 ? kNegative : QPalette().color(QPalette::WindowText));
+  palette.setColor(QPalette::WindowText, amount.minorUnits() < 0 ? NegativeColor() : QPalette().color(QPalette::WindowText));
   label->setPalette(palette);
 }
 
@@ -44,7 +41,17 @@ void ShowMoney(QLabel* label, const store::RegionalSettings& regional, store::Mo
 // ---------------------------------------------------------------- model
 
 ReconcileModel::ReconcileModel(GuiContext& context, planning::Reconciliation& reconciliation, QObject* parent)
-    : QAbstractTableModel(parent), context_(context), reconciliation_(reconciliation) {}
+    : ColumnTableModel({{QString(), CellLook::Mark},
+                        {QStringLiteral("S"), CellLook::Mark},
+                        {QStringLiteral("C"), CellLook::Mark},
+                        {tr("Date")},
+                        {tr("Payee")},
+                        {tr("Note")},
+                        {QString(), CellLook::Money},
+                        {tr("Deposit"), CellLook::Money}},
+                       parent),
+      context_(context),
+      reconciliation_(reconciliation) {}
 
 void ReconcileModel::reload() {
   beginResetModel();
@@ -61,8 +68,6 @@ void ReconcileModel::toggle(int row) {
 int ReconcileModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(reconciliation_.candidates().size());
 }
-
-int ReconcileModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
 
 QVariant ReconcileModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
@@ -93,14 +98,10 @@ QVariant ReconcileModel::data(const QModelIndex& index, int role) const {
       if (column == Tick) return c.ticked ? Qt::Checked : Qt::Unchecked;
       return {};
     case Qt::TextAlignmentRole:
-      if (column >= Payment) return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
-      if (column <= Cleared) return QVariant::fromValue(Qt::AlignCenter);
-      return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
     case Qt::FontRole:
-      if (column >= Payment) return MoneyFont();
-      return {};
+      return lookOf(column, role);
     case Qt::ForegroundRole:
-      if (column >= Payment && amount && amount->minorUnits() < 0) return QBrush(kNegative);
+      if (column >= Payment && amount && amount->minorUnits() < 0) return QBrush(NegativeColor());
       return {};
     case Qt::ToolTipRole:
       if (column == Split && c.split) return tr("Split transaction");
@@ -146,38 +147,16 @@ Qt::ItemFlags ReconcileModel::flags(const QModelIndex& index) const {
   return flags;
 }
 
-QVariant ReconcileModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal) return {};
-  if (role == Qt::TextAlignmentRole) {
-    return QVariant::fromValue(section >= Payment ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
-  }
-  if (role == Qt::ToolTipRole) {
-    if (section == Tick) return tr("Ticked: on the statement");
-    if (section == Split) return tr("Split transaction");
-    if (section == Cleared) return tr("Cleared");
-    return {};
-  }
-  if (role != Qt::DisplayRole) return {};
-  switch (section) {
-    case Tick:
-      return QString();
-    case Split:
-      return QStringLiteral("S");
-    case Cleared:
-      return QStringLiteral("C");
-    case Date:
-      return tr("Date");
-    case Payee:
-      return tr("Payee");
-    case Note:
-      return tr("Note");
-    case Payment:
-      return Q(reconciliation_.paymentTitle());
-    case Deposit:
-      return tr("Deposit");
-    default:
-      return {};
-  }
+QString ReconcileModel::headerText(int section) const {
+  return section == Payment ? Q(reconciliation_.paymentTitle()) : ColumnTableModel::headerText(section);
+}
+
+QVariant ReconcileModel::headerExtra(int section, int role) const {
+  if (role != Qt::ToolTipRole) return {};
+  if (section == Tick) return tr("Ticked: on the statement");
+  if (section == Split) return tr("Split transaction");
+  if (section == Cleared) return tr("Cleared");
+  return {};
 }
 
 // ---------------------------------------------------------------- statement form
@@ -195,10 +174,7 @@ StatementDialog::StatementDialog(GuiContext& context, QWidget* parent, const pla
   };
   opening_ = makeDate("opening", form.openingDate);
   statement_ = makeDate("statement", form.statementDate);
-  closing_ = new QLineEdit(Q(form.closingText), this);
-  closing_->setObjectName(QStringLiteral("closing"));
-  closing_->setAlignment(Qt::AlignRight);
-  closing_->setFont(MoneyFont());
+  closing_ = MoneyEdit(this, "closing", Q(form.closingText));
   auto* fields = new QFormLayout;
   fields->addRow(tr("&Opening date:"), opening_);
   fields->addRow(tr("&Statement date:"), statement_);

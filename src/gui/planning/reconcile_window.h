@@ -4,13 +4,13 @@
 // question. Every figure and rule is the core reconciliation's.
 #pragma once
 
-#include <QAbstractTableModel>
 #include <QDialog>
 #include <optional>
 
-#include "gui/qt_prompter.h"
+#include "gui/base/date_field.h"
+#include "gui/base/keyed_rows.h"
+#include "gui/base/qt_prompter.h"
 #include "planning/reconciliation.h"
-#include "gui/date_field.h"
 
 class QCheckBox;
 class QLabel;
@@ -23,7 +23,7 @@ struct GuiContext;
 
 // The candidate rows of a reconciliation in progress. Ticking and correcting
 // go through the reconciliation and touch only the row concerned.
-class ReconcileModel final : public QAbstractTableModel {
+class ReconcileModel final : public ColumnTableModel {
   Q_OBJECT
 
  public:
@@ -36,17 +36,18 @@ class ReconcileModel final : public QAbstractTableModel {
   void toggle(int row);
 
   [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
-  [[nodiscard]] int columnCount(const QModelIndex& parent = {}) const override;
   [[nodiscard]] QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
   [[nodiscard]] Qt::ItemFlags flags(const QModelIndex& index) const override;
-  [[nodiscard]] QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
  signals:
   // A tick or an amount changed: the summary is out of date.
   void figuresChanged();
 
  private:
+  [[nodiscard]] QString headerText(int section) const override;
+  [[nodiscard]] QVariant headerExtra(int section, int role) const override;
+
   GuiContext& context_;
   planning::Reconciliation& reconciliation_;
 };

@@ -1,31 +1,27 @@
 #include "gui/planning/schedule_windows.h"
 
-#include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include "gui/date_field.h"
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "gui/dialogs/form_support.h"
-#include "gui/gui_context.h"
+#include "gui/base/entry_fields.h"
+#include "gui/base/form_support.h"
+#include "gui/base/gui_context.h"
 #include "gui/planning/planning_windows.h"
+#include "gui/planning/schedule_list_window.h"
 #include "ledger/accounts.h"
 #include "ledger/categories.h"
-#include "ledger/payees.h"
 #include "store/dates.h"
 #include "store/money.h"
 
@@ -39,112 +35,38 @@ constexpr int kTypeCount = 6;
 QDate DateOf(const std::string& text) { return QDate::fromString(Q(text.substr(0, 10)), QLatin1String(kDateText)); }
 std::string DateString(const QDate& date) { return S(date.toString(QLatin1String(kDateText))); }
 
-QPushButton* ActionButton(QWidget* parent, QAction* action, const char* name) {
-  auto* button = new QPushButton(action->text(), parent);
-  button->setObjectName(QLatin1String(name));
-  button->setToolTip(action->toolTip());
-  button->setStatusTip(action->statusTip());
-  button->setAutoDefault(false);
-  QObject::connect(button, &QPushButton::clicked, action, &QAction::trigger);
-  auto follow = [button, action] {
-    button->setEnabled(action->isEnabled());
-    button->setText(action->text());
-  };
-  QObject::connect(action, &QAction::changed, button, follow);
-  follow();
-  return button;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- model
 
-ScheduleModel::ScheduleModel(GuiContext& context, QObject* parent) : QAbstractTableModel(parent), context_(context) {}
+ScheduleModel::ScheduleModel(GuiContext& context, QObject* parent)
+    : KeyedRowModel({{tr("Account")},
+                     {tr("Payee")},
+                     {tr("Category")},
+                     {tr("Payment"), CellLook::Money},
+                     {tr("Deposit"), CellLook::Money},
+                     {tr("Next Date")},
+                     {tr("End Date")}},
+                    parent),
+      context_(context) {}
 
-void ScheduleModel::setLines(std::vector<planning::ScheduleListLine> lines) {
-  beginResetModel();
-  lines_ = std::move(lines);
-  endResetModel();
-}
-
-planning::ScheduleKey ScheduleModel::keyAt(int row) const {
-  return row >= 0 && row < rowCount() ? lines_[static_cast<std::size_t>(row)].row.key : 0;
-}
-
-int ScheduleModel::rowOfKey(planning::ScheduleKey key) const {
-  for (std::size_t i = 0; i < lines_.size(); ++i) {
-    if (lines_[i].row.key == key) return static_cast<int>(i);
-  }
-  return -1;
-}
-
-int ScheduleModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(lines_.size());
-}
-
-int ScheduleModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
-
-QVariant ScheduleModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= rowCount()) return {};
-  const planning::ScheduleListLine& line = lines_[static_cast<std::size_t>(index.row())];
-  const int column = index.column();
+QVariant ScheduleModel::display(const planning::ScheduleListLine& line, int column) const {
   const store::RegionalSettings& regional = context_.data.regional();
-  auto date = [&regional](const std::string& text) {
-    return store::IsValidDateText(text.substr(0, 10)) ? Q(store::PrintedDate(regional, text)) : Q(text);
-  };
-  switch (role) {
-    case Qt::DisplayRole:
-      switch (column) {
-        case Account:
-          return Q(line.accountName);
-        case Payee:
-          return Q(line.payee);
-        case Category:
-          return Q(line.category);
-        case Payment:
-          return line.payment ? Q(store::FormatMoney(regional, *line.payment)) : QString();
-        case Deposit:
-          return line.deposit ? Q(store::FormatMoney(regional, *line.deposit)) : QString();
-        case Next:
-          return date(line.row.next);
-        case End:
-          return line.row.end.empty() ? QString() : date(line.row.end);
-        default:
-          return {};
-      }
-    case Qt::TextAlignmentRole:
-      if (column == Payment || column == Deposit) return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
-      return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
-    case Qt::FontRole:
-      if (column == Payment || column == Deposit) return MoneyFont();
-      return {};
-    default:
-      return {};
-  }
-}
-
-QVariant ScheduleModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal) return {};
-  if (role == Qt::TextAlignmentRole) {
-    return QVariant::fromValue(section == Payment || section == Deposit ? Qt::AlignRight | Qt::AlignVCenter
-                                                                        : Qt::AlignLeft | Qt::AlignVCenter);
-  }
-  if (role != Qt::DisplayRole) return {};
-  switch (section) {
+  switch (column) {
     case Account:
-      return tr("Account");
+      return Q(line.accountName);
     case Payee:
-      return tr("Payee");
+      return Q(line.payee);
     case Category:
-      return tr("Category");
+      return Q(line.category);
     case Payment:
-      return tr("Payment");
+      return MoneyCell(regional, line.payment);
     case Deposit:
-      return tr("Deposit");
+      return MoneyCell(regional, line.deposit);
     case Next:
-      return tr("Next Date");
+      return DateCell(regional, line.row.next);
     case End:
-      return tr("End Date");
+      return line.row.end.empty() ? QString() : DateCell(regional, line.row.end);
     default:
       return {};
   }
@@ -152,214 +74,68 @@ QVariant ScheduleModel::headerData(int section, Qt::Orientation orientation, int
 
 // ---------------------------------------------------------------- list
 
-ScheduleListWindow::ScheduleListWindow(GuiContext& context, QWidget* parent, bool overdueOnly)
-    : QDialog(parent), context_(context) {
-  setObjectName(QStringLiteral("scheduleList"));
-  setWindowTitle(Q(planning::kScheduleListTitle));
-  setSizeGripEnabled(true);
+namespace {
 
-  model_ = new ScheduleModel(context, this);
-  view_ = new QTableView(this);
-  view_->setObjectName(QStringLiteral("schedules"));
-  view_->setModel(model_);
-  view_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  view_->verticalHeader()->hide();
-  view_->setWordWrap(false);
-  view_->setContextMenuPolicy(Qt::CustomContextMenu);
-  const int unit = view_->fontMetrics().averageCharWidth();
-  QHeaderView* header = view_->horizontalHeader();
-  header->resizeSection(ScheduleModel::Account, unit * 20);
-  header->resizeSection(ScheduleModel::Payee, unit * 22);
-  header->resizeSection(ScheduleModel::Category, unit * 22);
-  for (int column : {ScheduleModel::Payment, ScheduleModel::Deposit, ScheduleModel::Next, ScheduleModel::End}) {
-    header->resizeSection(column, unit * 13);
+class Schedules final : public ScheduleKind {
+ public:
+  explicit Schedules(GuiContext& context) : context_(context) {}
+
+  [[nodiscard]] Texts texts() const override {
+    return {"scheduleList",
+            Q(planning::kScheduleListTitle),
+            Q(planning::kSkipHint),
+            QObject::tr("Add a new scheduled transaction"),
+            QObject::tr("Change the selected scheduled transaction"),
+            QObject::tr("Delete the selected scheduled transactions"),
+            Q(planning::kOverdueHint)};
   }
-  header->setStretchLastSection(true);
-
-  auto action = [this](const char* name, const QString& text, const QString& tip, void (ScheduleListWindow::*slot)()) {
-    auto* a = new QAction(text, this);
-    a->setObjectName(QLatin1String(name));
-    a->setToolTip(tip);
-    a->setStatusTip(tip);
-    connect(a, &QAction::triggered, this, slot);
-    addAction(a);
-    return a;
-  };
-  post_ = action("post", tr("&Post Transaction"), Q(planning::kPostHint), &ScheduleListWindow::postSchedules);
-  skip_ = action("skip", tr("S&kip Transaction"), Q(planning::kSkipHint), &ScheduleListWindow::skipSchedules);
-  add_ = action("add", tr("&Add..."), tr("Add a new scheduled transaction"), &ScheduleListWindow::addSchedule);
-  add_->setShortcut(QKeySequence::New);
-  edit_ = action("edit", tr("&Edit..."), tr("Change the selected scheduled transaction"),
-                 &ScheduleListWindow::editSchedule);
-  delete_ = action("delete", tr("&Delete"), tr("Delete the selected scheduled transactions"),
-                   &ScheduleListWindow::deleteSchedules);
-  delete_->setShortcut(QKeySequence::Delete);
-  delete_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-  toggle_ = action("toggleView", Q(planning::ScheduleViewToggleLabel(viewMode_)),
-                   tr("Switch between active and completed schedules"), &ScheduleListWindow::toggleView);
-
-  auto* menu = new QMenu(this);
-  menu->setToolTipsVisible(true);
-  for (QAction* a : {post_, skip_}) menu->addAction(a);
-  menu->addSeparator();
-  for (QAction* a : {add_, edit_, delete_}) menu->addAction(a);
-  menu->addSeparator();
-  menu->addAction(toggle_);
-  connect(view_, &QWidget::customContextMenuRequested, this,
-          [this, menu](const QPoint& at) { menu->popup(view_->viewport()->mapToGlobal(at)); });
-  connect(view_, &QAbstractItemView::doubleClicked, this, [this] {
-    if (edit_->isEnabled()) editSchedule();
-  });
-
-  overdue_ = new QCheckBox(Q(planning::kOverdueOnly), this);
-  overdue_->setObjectName(QStringLiteral("overdueOnly"));
-  overdue_->setToolTip(Q(planning::kOverdueHint));
-  overdue_->setStatusTip(Q(planning::kOverdueHint));
-  overdue_->setChecked(overdueOnly);
-  connect(overdue_, &QCheckBox::toggled, this, [this] { refill(); });
-
-  auto* side = new QVBoxLayout;
-  side->addWidget(ActionButton(this, post_, "postButton"));
-  side->addWidget(ActionButton(this, skip_, "skipButton"));
-  side->addSpacing(12);
-  side->addWidget(ActionButton(this, add_, "addButton"));
-  side->addWidget(ActionButton(this, edit_, "editButton"));
-  side->addWidget(ActionButton(this, delete_, "deleteButton"));
-  side->addSpacing(12);
-  side->addWidget(ActionButton(this, toggle_, "toggleButton"));
-  side->addStretch(1);
-  auto* close = new QPushButton(tr("&Close"), this);
-  close->setObjectName(QStringLiteral("close"));
-  close->setAutoDefault(false);
-  connect(close, &QPushButton::clicked, this, &QDialog::accept);
-  side->addWidget(close);
-
-  auto* body = new QHBoxLayout;
-  auto* left = new QVBoxLayout;
-  left->addWidget(view_, 1);
-  left->addWidget(overdue_);
-  body->addLayout(left, 1);
-  body->addLayout(side);
-  setLayout(body);
-  resize(unit * 150, view_->fontMetrics().height() * 26);
-
-  connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ScheduleListWindow::updateActions);
-  refill();
-  view_->setFocus();
-}
-
-std::vector<planning::ScheduleKey> ScheduleListWindow::selectedKeys() const {
-  // In list order, as the schedules are posted one after another.
-  std::vector<int> rows;
-  for (const QModelIndex& index : view_->selectionModel()->selectedRows()) rows.push_back(index.row());
-  std::sort(rows.begin(), rows.end());
-  std::vector<planning::ScheduleKey> keys;
-  for (int row : rows) keys.push_back(model_->keyAt(row));
-  return keys;
-}
-
-void ScheduleListWindow::selectKey(planning::ScheduleKey key) {
-  const int row = model_->rowOfKey(key);
-  if (row < 0) return;
-  view_->selectionModel()->setCurrentIndex(model_->index(row, 0),
-                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-}
-
-void ScheduleListWindow::refill(std::optional<planning::ScheduleKey> select) {
-  const std::vector<planning::ScheduleKey> keep = selectedKeys();
-  model_->setLines(planning::ScheduleListLines(context_.data, viewMode_, overdue_->isChecked()));
-  if (select) {
-    selectKey(*select);
-  } else {
-    for (planning::ScheduleKey key : keep) {
-      const int row = model_->rowOfKey(key);
-      if (row >= 0) view_->selectionModel()->select(model_->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  [[nodiscard]] KeyedTableModel* makeModel(QObject* parent) override { return new ScheduleModel(context_, parent); }
+  void sizeColumns(QHeaderView& header, int unit) const override {
+    header.resizeSection(ScheduleModel::Account, unit * 20);
+    header.resizeSection(ScheduleModel::Payee, unit * 22);
+    header.resizeSection(ScheduleModel::Category, unit * 22);
+    for (int column : {ScheduleModel::Payment, ScheduleModel::Deposit, ScheduleModel::Next, ScheduleModel::End}) {
+      header.resizeSection(column, unit * 13);
     }
   }
-  if (view_->selectionModel()->selectedRows().isEmpty() && model_->rowCount() > 0) selectKey(model_->keyAt(0));
-  updateActions();
-}
-
-void ScheduleListWindow::updateActions() {
-  const std::vector<planning::ScheduleKey> keys = selectedKeys();
-  const bool canPost = planning::CanPostOrSkip(context_.data, keys);
-  post_->setEnabled(canPost);
-  skip_->setEnabled(canPost);
-  edit_->setEnabled(keys.size() == 1 && viewMode_ == planning::ScheduleView::Active);
-  delete_->setEnabled(!keys.empty());
-  toggle_->setText(Q(planning::ScheduleViewToggleLabel(viewMode_)));
-}
-
-void ScheduleListWindow::addSchedule() {
-  ScheduleDialog dialog(context_, this, planning::NewScheduleForm(context_.data));
-  dialog.exec();
-  if (!dialog.changed()) return;
-  changed_ = true;
-  refill(dialog.savedKey() != 0 ? std::optional(dialog.savedKey()) : std::nullopt);
-}
-
-void ScheduleListWindow::editSchedule() {
-  const std::vector<planning::ScheduleKey> keys = selectedKeys();
-  if (keys.size() != 1 || viewMode_ != planning::ScheduleView::Active) return;
-  std::optional<planning::ScheduleForm> form = planning::OpenScheduleForm(context_.data, keys.front());
-  if (!form) {
-    refill();
-    return;
+  void fill(KeyedTableModel& model, planning::ScheduleView view, bool overdueOnly) override {
+    static_cast<ScheduleModel&>(model).setLines(planning::ScheduleListLines(context_.data, view, overdueOnly));
   }
-  ScheduleDialog dialog(context_, this, std::move(*form));
-  dialog.exec();
-  if (!dialog.changed()) return;
-  changed_ = true;
-  refill(keys.front());
-}
-
-void ScheduleListWindow::deleteSchedules() {
-  const store::Status status = planning::DeleteSchedulesFromList(context_.data, selectedKeys(), context_.prompter);
-  if (!status) {
-    ShowStatus(context_.prompter, status);
-    return;
+  [[nodiscard]] bool canPost(const std::vector<Key>& keys) override {
+    return planning::CanPostOrSkip(context_.data, keys);
   }
-  changed_ = true;
-  refill();
-}
-
-void ScheduleListWindow::postSchedules() {
-  const std::vector<planning::ScheduleKey> keys = selectedKeys();
-  if (!planning::CanPostOrSkip(context_.data, keys)) return;
-  const planning::PostResult result = planning::PostScheduledTransactions(context_.data, keys);
-  if (!result.status) {
-    ShowStatus(context_.prompter, result.status);
-    return;
+  [[nodiscard]] std::optional<Key> add(QWidget* parent) override {
+    return RunScheduleForm<ScheduleDialog>(context_, parent, planning::NewScheduleForm(context_.data));
   }
-  changed_ = changed_ || !result.entered.empty();
-  if (!result.refused.empty()) {
-    context_.prompter.message(S(windowTitle()),
-                              S(tr("%n scheduled transaction(s) could not be posted and stay as they were.", "",
-                                   static_cast<int>(result.refused.size()))),
-                              store::Icon::Warning);
+  [[nodiscard]] Edited edit(QWidget* parent, Key key) override {
+    return EditScheduleForm<ScheduleDialog>(context_, parent, planning::OpenScheduleForm(context_.data, key));
   }
-  refill();
-}
-
-void ScheduleListWindow::skipSchedules() {
-  const std::vector<planning::ScheduleKey> keys = selectedKeys();
-  if (!planning::CanPostOrSkip(context_.data, keys)) return;
-  const store::Status status = planning::SkipScheduledTransactions(context_.data, keys);
-  if (!status) {
-    ShowStatus(context_.prompter, status);
-    return;
+  store::Status remove(const std::vector<Key>& keys) override {
+    return planning::DeleteSchedulesFromList(context_.data, keys, context_.prompter);
   }
-  changed_ = true;
-  refill();
-}
+  store::Status post(QWidget& window, const std::vector<Key>& keys, bool& entered) override {
+    const planning::PostResult result = planning::PostScheduledTransactions(context_.data, keys);
+    if (!result.status) return result.status;
+    entered = !result.entered.empty();
+    if (!result.refused.empty()) {
+      context_.prompter.message(S(window.windowTitle()),
+                                S(QObject::tr("%n scheduled transaction(s) could not be posted and stay as they were.",
+                                              "", static_cast<int>(result.refused.size()))),
+                                store::Icon::Warning);
+    }
+    return result.status;
+  }
+  store::Status skip(const std::vector<Key>& keys) override {
+    return planning::SkipScheduledTransactions(context_.data, keys);
+  }
 
-void ScheduleListWindow::toggleView() {
-  viewMode_ = viewMode_ == planning::ScheduleView::Active ? planning::ScheduleView::Old : planning::ScheduleView::Active;
-  view_->clearSelection();
-  refill();
-}
+ private:
+  GuiContext& context_;
+};
+
+}  // namespace
+
+std::unique_ptr<ScheduleKind> TransactionSchedules(GuiContext& context) { return std::make_unique<Schedules>(context); }
 
 // ---------------------------------------------------------------- recurrence
 
@@ -398,11 +174,7 @@ RecurrenceBox::RecurrenceBox(const store::RegionalSettings& regional, QWidget* p
   reminders_->setObjectName(QStringLiteral("reminders"));
 
   auto* dates = new QGridLayout;
-  auto label = [this](const QString& text, QWidget* buddy) {
-    auto* l = new QLabel(text, this);
-    l->setBuddy(buddy);
-    return l;
-  };
+  auto label = [this](const QString& text, QWidget* buddy) { return BuddyLabel(this, text, buddy); };
   dates->addWidget(label(tr("&Next date:"), next_), 0, 0);
   dates->addWidget(next_, 0, 1);
   dates->addWidget(label(tr("En&d date:"), end_), 0, 2);
@@ -470,7 +242,7 @@ void RecurrenceBox::bind(FieldBindings& bindings) {
 // ---------------------------------------------------------------- form
 
 ScheduleDialog::ScheduleDialog(GuiContext& context, QWidget* parent, planning::ScheduleForm form)
-    : QDialog(parent), context_(context), bindings_(context.prompter, this), form_(std::move(form)) {
+    : FormDialog(context, parent), form_(std::move(form)) {
   setObjectName(QStringLiteral("scheduleForm"));
   setWindowTitle(form_.key ? tr("Edit Scheduled Transaction") : tr("Add Scheduled Transaction"));
 
@@ -497,15 +269,8 @@ ScheduleDialog::ScheduleDialog(GuiContext& context, QWidget* parent, planning::S
   payee_->setObjectName(QStringLiteral("payee"));
   payee_->setEditable(true);
   payee_->setInsertPolicy(QComboBox::NoInsert);
-  std::vector<ledger::PayeeLine> payees = ledger::PayeeWindowLines(context.data);
-  std::stable_sort(payees.begin(), payees.end(), [](const auto& a, const auto& b) {
-    return Q(a.name).compare(Q(b.name), Qt::CaseInsensitive) < 0;
-  });
-  for (const ledger::PayeeLine& line : payees) payee_->addItem(Q(line.name), line.key);
-  amount_ = new QLineEdit(this);
-  amount_->setObjectName(QStringLiteral("amount"));
-  amount_->setAlignment(Qt::AlignRight);
-  amount_->setFont(MoneyFont());
+  FillPayees(*payee_, context.data);
+  amount_ = MoneyEdit(this, "amount");
   category_ = new QComboBox(this);
   category_->setObjectName(QStringLiteral("category"));
   subcategory_ = new QComboBox(this);
@@ -516,31 +281,17 @@ ScheduleDialog::ScheduleDialog(GuiContext& context, QWidget* parent, planning::S
   auto* grid = new QGridLayout;
   grid->setColumnStretch(1, 1);
   grid->setColumnStretch(3, 1);
-  auto label = [this](const QString& text, QWidget* buddy) {
-    auto* l = new QLabel(text, this);
-    l->setBuddy(buddy);
-    return l;
-  };
+  auto label = [this](const QString& text, QWidget* buddy) { return BuddyLabel(this, text, buddy); };
   grid->addWidget(label(tr("A&ccount:"), account_), 0, 0);
   grid->addWidget(account_, 0, 1);
   grid->addWidget(label(tr("&Type:"), type_), 0, 2);
   grid->addWidget(type_, 0, 3);
-  grid->addWidget(payeeLabel_, 1, 0);
-  grid->addWidget(payee_, 1, 1, 1, 3);
-  grid->addWidget(transferAccount_, 1, 1, 1, 3);
+  payeeLine().place(*grid, 1);
   grid->addWidget(label(tr("&Amount:"), amount_), 2, 0);
   grid->addWidget(amount_, 2, 1);
-  grid->addWidget(label(tr("Cate&gory:"), category_), 3, 0);
-  grid->addWidget(category_, 3, 1);
-  grid->addWidget(label(tr("Su&bcategory:"), subcategory_), 3, 2);
-  grid->addWidget(subcategory_, 3, 3);
+  PlaceCategoryLine(*grid, 3, category_, subcategory_);
 
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("ok"));
-  connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-    if (save()) accept();
-  });
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  QDialogButtonBox* buttons = formButtons();
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(grid);
@@ -615,10 +366,7 @@ void ScheduleDialog::fillSubcategories() {
 
 void ScheduleDialog::updateTypeFields() {
   const bool transfer = type() == ledger::TransactionType::Transfer;
-  payeeLabel_->setText(transfer ? tr("Accou&nt:") : tr("&Payee:"));
-  payeeLabel_->setBuddy(transfer ? static_cast<QWidget*>(transferAccount_) : payee_);
-  payee_->setVisible(!transfer);
-  transferAccount_->setVisible(transfer);
+  payeeLine().showTransfer(transfer);
   category_->setEnabled(!transfer);
   subcategory_->setEnabled(!transfer);
 }
@@ -655,10 +403,7 @@ bool ScheduleDialog::save() {
   gather();
   planning::ScheduleKey saved = 0;
   const store::Status status = planning::SaveSchedule(context_.data, form_, &saved);
-  if (!status) {
-    ShowStatus(context_.prompter, status);
-    return false;
-  }
+  if (!took(status)) return false;
   changed_ = true;
   saved_ = saved != 0 ? saved : form_.key.value_or(0);
   return true;

@@ -1,89 +1,42 @@
-// Scheduled transactions: the list with its active and old views and the
-// overdue filter, post / skip / add / edit / delete on the selection, and
-// the schedule form with every recurrence kind. The rules, checks and
+// Scheduled transactions: the rows of their list (the window is
+// `schedule_list_window`) and the schedule form with every recurrence kind. The rules, checks and
 // questions are the core schedules'.
 #pragma once
 
-#include <QAbstractTableModel>
 #include <QDialog>
 #include <optional>
 #include <vector>
 
-#include "gui/qt_prompter.h"
+#include "gui/base/date_field.h"
+#include "gui/base/entry_fields.h"
+#include "gui/base/form_dialog.h"
+#include "gui/base/keyed_rows.h"
+#include "gui/base/qt_prompter.h"
 #include "planning/schedules.h"
 #include "store/regional.h"
-#include "gui/date_field.h"
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class QRadioButton;
 class QSpinBox;
-class QTableView;
 
 namespace tallyvane::gui {
 
 struct GuiContext;
 
-class ScheduleModel final : public QAbstractTableModel {
-  Q_OBJECT
-
+class ScheduleModel final : public KeyedRowModel<planning::ScheduleListLine> {
  public:
   enum Column { Account, Payee, Category, Payment, Deposit, Next, End, ColumnCount };
 
-  ScheduleModel(GuiContext& context, QObject* parent = nullptr);
-
-  void setLines(std::vector<planning::ScheduleListLine> lines);
-  [[nodiscard]] planning::ScheduleKey keyAt(int row) const;
-  [[nodiscard]] int rowOfKey(planning::ScheduleKey key) const;
-
-  [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
-  [[nodiscard]] int columnCount(const QModelIndex& parent = {}) const override;
-  [[nodiscard]] QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-  [[nodiscard]] QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+  explicit ScheduleModel(GuiContext& context, QObject* parent = nullptr);
 
  private:
-  GuiContext& context_;
-  std::vector<planning::ScheduleListLine> lines_;
-};
-
-class ScheduleListWindow final : public QDialog {
-  Q_OBJECT
-
- public:
-  ScheduleListWindow(GuiContext& context, QWidget* parent, bool overdueOnly = false);
-
-  [[nodiscard]] bool changed() const { return changed_; }
-  [[nodiscard]] QTableView* view() const { return view_; }
-  [[nodiscard]] ScheduleModel* model() const { return model_; }
-  [[nodiscard]] std::vector<planning::ScheduleKey> selectedKeys() const;
-  void selectKey(planning::ScheduleKey key);
-
-  void addSchedule();
-  void editSchedule();
-  void deleteSchedules();
-  void postSchedules();
-  void skipSchedules();
-  void toggleView();
-
- private:
-  void refill(std::optional<planning::ScheduleKey> select = std::nullopt);
-  void updateActions();
+  [[nodiscard]] Key keyOf(const planning::ScheduleListLine& line) const override { return line.row.key; }
+  [[nodiscard]] QVariant display(const planning::ScheduleListLine& line, int column) const override;
 
   GuiContext& context_;
-  planning::ScheduleView viewMode_ = planning::ScheduleView::Active;
-  bool changed_ = false;
-  ScheduleModel* model_;
-  QTableView* view_;
-  QCheckBox* overdue_;
-  QAction* add_;
-  QAction* edit_;
-  QAction* delete_;
-  QAction* post_;
-  QAction* skip_;
-  QAction* toggle_;
 };
 
 // The recurrence part both schedule forms share: next and end date, the
@@ -111,7 +64,7 @@ class RecurrenceBox final : public QWidget {
   QCheckBox* reminders_;
 };
 
-class ScheduleDialog final : public QDialog {
+class ScheduleDialog final : public FormDialog {
   Q_OBJECT
 
  public:
@@ -119,7 +72,7 @@ class ScheduleDialog final : public QDialog {
 
   [[nodiscard]] bool changed() const { return changed_; }
   [[nodiscard]] planning::ScheduleKey savedKey() const { return saved_; }
-  bool save();
+  bool save() override;
 
  private:
   [[nodiscard]] ledger::TransactionType type() const;
@@ -127,10 +80,9 @@ class ScheduleDialog final : public QDialog {
   void fillSubcategories();
   void updateTypeFields();
   void payeeChosen();
+  [[nodiscard]] PayeeLine payeeLine() const { return {payeeLabel_, payee_, transferAccount_}; }
   void gather();
 
-  GuiContext& context_;
-  FieldBindings bindings_;
   planning::ScheduleForm form_;
   bool changed_ = false;
   planning::ScheduleKey saved_ = 0;

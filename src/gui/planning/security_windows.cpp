@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "gui/dialogs/form_support.h"
-#include "gui/gui_context.h"
+#include "gui/base/form_support.h"
+#include "gui/base/gui_context.h"
 #include "gui/planning/planning_windows.h"
 #include "store/money.h"
 
@@ -20,7 +20,7 @@ ledger::ListSearch::Result Converted(const planning::SecuritySearch::Result& res
 }  // namespace
 
 SecurityDialog::SecurityDialog(GuiContext& context, QWidget* parent, std::optional<planning::SecurityKey> key)
-    : QDialog(parent), context_(context), bindings_(context.prompter, this) {
+    : FormDialog(context, parent) {
   setObjectName(QStringLiteral("securityForm"));
   setWindowTitle(key ? tr("Edit Security") : tr("Add Security"));
   if (key) {
@@ -32,20 +32,12 @@ SecurityDialog::SecurityDialog(GuiContext& context, QWidget* parent, std::option
   name_->setObjectName(QStringLiteral("name"));
   symbol_ = new QLineEdit(Q(form_.symbol), this);
   symbol_->setObjectName(QStringLiteral("symbol"));
-  price_ = new QLineEdit(Q(form_.priceText), this);
-  price_->setObjectName(QStringLiteral("price"));
-  price_->setAlignment(Qt::AlignRight);
-  price_->setFont(MoneyFont());
+  price_ = MoneyEdit(this, "price", Q(form_.priceText));
   auto* fields = new QFormLayout;
   fields->addRow(tr("&Name:"), name_);
   fields->addRow(tr("S&ymbol:"), symbol_);
   fields->addRow(tr("&Price:"), price_);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("ok"));
-  connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-    if (save()) accept();
-  });
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  QDialogButtonBox* buttons = formButtons();
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(fields);
   layout->addWidget(buttons);
@@ -63,10 +55,7 @@ bool SecurityDialog::save() {
   form.priceText = S(price_->text().trimmed());
   planning::SecurityKey saved = 0;
   const store::Status status = planning::SaveSecurity(context_.data, form, &saved);
-  if (!status) {
-    ShowStatus(context_.prompter, status);
-    return false;
-  }
+  if (!took(status)) return false;
   saved_ = saved != 0 ? std::optional(saved) : form.key;
   return true;
 }

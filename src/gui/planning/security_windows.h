@@ -5,15 +5,16 @@
 #include <QDialog>
 #include <optional>
 
-#include "gui/dialogs/list_window.h"
-#include "gui/qt_prompter.h"
+#include "gui/base/form_dialog.h"
+#include "gui/base/list_window.h"
+#include "gui/base/qt_prompter.h"
 #include "planning/securities.h"
 
 class QLineEdit;
 
 namespace tallyvane::gui {
 
-class SecurityDialog final : public QDialog {
+class SecurityDialog final : public FormDialog {
   Q_OBJECT
 
  public:
@@ -21,11 +22,9 @@ class SecurityDialog final : public QDialog {
 
   [[nodiscard]] bool opened() const { return opened_; }
   [[nodiscard]] std::optional<planning::SecurityKey> savedKey() const { return saved_; }
-  bool save();
+  bool save() override;
 
  private:
-  GuiContext& context_;
-  FieldBindings bindings_;
   planning::SecurityForm form_;
   bool opened_ = true;
   std::optional<planning::SecurityKey> saved_;

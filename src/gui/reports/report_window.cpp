@@ -5,21 +5,18 @@
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
-#include "gui/date_field.h"
+#include "gui/base/date_field.h"
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -32,14 +29,11 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "gui/dialogs/dialogs.h"
-#include "gui/dialogs/form_support.h"
-#include "gui/dialogs/password_recovery.h"
-#include "gui/gui_context.h"
-#include "gui/planning/planning_windows.h"
-#include "gui/qt_progress.h"
+#include "gui/base/form_support.h"
+#include "gui/base/gui_context.h"
 #include "gui/reports/charts.h"
 #include "gui/reports/painter_canvas.h"
+#include "gui/reports/send_dialogs.h"
 #include "reports/activity_report.h"
 #include "reports/budget_report.h"
 #include "reports/category_report.h"
@@ -351,7 +345,7 @@ void JournalWindow::refill() {
 void JournalWindow::addTransaction() {
   const auto accounts = reports::LiveAccounts(context_.data);
   if (accounts.empty()) return;
-  if (RunTransactionForm(context_, this, accounts.front().id, std::nullopt)) {
+  if (context_.windows.transactionForm(context_, this, accounts.front().id, std::nullopt, false)) {
     changed_ = true;
     refill();
   }
@@ -362,7 +356,7 @@ void JournalWindow::editTransaction() {
   if (!journal_.canEdit(keys)) return;
   const auto form = journal_.openForEdit(keys.front());
   if (!form) return;
-  if (RunTransactionForm(context_, this, form->account, keys.front())) {
+  if (context_.windows.transactionForm(context_, this, form->account, keys.front(), false)) {
     changed_ = true;
     refill();
   }
@@ -572,99 +566,9 @@ void ReportWindow::refreshChart() {
   delete old;
 }
 
-void ReportWindow::email() {
-  QDialog dialog(this);
-  dialog.setObjectName(QStringLiteral("emailDialog"));
-  dialog.setWindowTitle(Q(reports::kEmailDialogTitle));
-  FieldBindings bindings(context_.prompter, &dialog);
-  const reports::EmailForm opened = reports::OpenEmailForm(context_.settings);
-  auto* recipients = new QLineEdit(Q(opened.recipients), &dialog);
-  recipients->setObjectName(QStringLiteral("recipients"));
-  recipients->setPlaceholderText(tr("Multiple email addresses are separated with a comma"));
-  auto* remember = new QCheckBox(tr("Remember this email address"), &dialog);
-  remember->setObjectName(QStringLiteral("remember"));
-  auto* message = new QPlainTextEdit(&dialog);
-  message->setObjectName(QStringLiteral("message"));
-  message->setPlaceholderText(tr("[Optional text for email]"));
-  bindings.bind("recipients", recipients);
-  bindings.bind("to", recipients);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, &dialog);
-  QPushButton* send = buttons->addButton(tr("Send"), QDialogButtonBox::AcceptRole);
-  send->setObjectName(QStringLiteral("send"));
-  send->setDefault(true);
-  connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-  connect(send, &QPushButton::clicked, &dialog, [&] {
-    reports::EmailForm form{S(recipients->text()), remember->isChecked(), S(message->toPlainText())};
-    QtProgress progress(&dialog);
-    progress.setTitle(reports::kSendingEmail);
-    std::unique_ptr<store::MailTransport> transport = MakeMailTransport(context_, &dialog, &progress);
-    const reports::MailResult result =
-        reports::EmailReport(*report_, context_.settings, form, *transport, progress);
-    if (!result.status) {
-      ShowStatus(context_.prompter, result.status);
-      return;
-    }
-    if (result.outcome == store::MailOutcome::Sent) dialog.accept();
-  });
-  auto* layout = new QVBoxLayout(&dialog);
-  layout->addWidget(new QLabel(tr("Please enter the address(es) you want to send to:"), &dialog));
-  layout->addWidget(recipients);
-  layout->addWidget(remember);
-  layout->addWidget(new QLabel(tr("You may enter a comment to be included in the email:"), &dialog));
-  layout->addWidget(message);
-  layout->addWidget(buttons);
-  dialog.resize(460, 300);
-  dialog.exec();
-}
+void ReportWindow::email() { RunEmailDialog(context_, this, *report_); }
 
-void ReportWindow::fax() {
-  QDialog dialog(this);
-  dialog.setObjectName(QStringLiteral("faxDialog"));
-  dialog.setWindowTitle(Q(reports::kFaxDialogTitle));
-  FieldBindings bindings(context_.prompter, &dialog);
-  const reports::FaxForm opened = reports::OpenFaxForm(context_.settings);
-  auto* number = new QLineEdit(Q(opened.number), &dialog);
-  number->setObjectName(QStringLiteral("number"));
-  bindings.bind("number", number);
-  auto* remember = new QCheckBox(tr("Remember this fax number"), &dialog);
-  remember->setObjectName(QStringLiteral("remember"));
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, &dialog);
-  QPushButton* send = buttons->addButton(tr("Send"), QDialogButtonBox::AcceptRole);
-  send->setObjectName(QStringLiteral("send"));
-  send->setDefault(true);
-  connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-  connect(send, &QPushButton::clicked, &dialog, [&] {
-    const reports::FaxForm form{S(number->text().trimmed()), remember->isChecked()};
-    for (int attempt = 0; attempt < 2; ++attempt) {
-      QtProgress progress(&dialog);
-      progress.setTitle(reports::kSendingEmail);
-      std::unique_ptr<store::MailTransport> transport = MakeMailTransport(context_, &dialog, &progress);
-      const reports::MailResult result = reports::FaxReport(*report_, context_.settings, form, *transport, progress);
-      if (result.status.field == "gateway" && attempt == 0) {
-        // The gateway set-up: the mail domain of the fax service.
-        bool ok = false;
-        const QString gateway = QInputDialog::getText(&dialog, tr("Fax Gateway"),
-                                                      tr("Enter the mail domain of your fax service:"),
-                                                      QLineEdit::Normal, QString(), &ok);
-        if (!ok || gateway.trimmed().isEmpty()) return;
-        context_.settings.writeString(reports::kSettingsSection, reports::kFaxGatewayKey, S(gateway.trimmed()));
-        continue;
-      }
-      if (!result.status) {
-        ShowStatus(context_.prompter, result.status);
-        return;
-      }
-      if (result.outcome == store::MailOutcome::Sent) dialog.accept();
-      return;
-    }
-  });
-  auto* layout = new QVBoxLayout(&dialog);
-  layout->addWidget(new QLabel(tr("Please enter the number you want to fax to:"), &dialog));
-  layout->addWidget(number);
-  layout->addWidget(remember);
-  layout->addWidget(buttons);
-  dialog.exec();
-}
+void ReportWindow::fax() { RunFaxDialog(context_, this, *report_); }
 
 // ---------------------------------------------------------------- period dialogs
 
@@ -900,7 +804,7 @@ bool RunBudgetReport(GuiContext& context, QWidget* parent) {
   if (!reports::AnyBudgetExists(context.data)) {
     // Saying yes opens the budget list, where the wizard makes one.
     if (!reports::AskToCreateBudget(context.prompter)) return false;
-    const bool made = RunBudgetList(context, parent);
+    const bool made = context.windows.budgetList(context, parent);
     if (!reports::AnyBudgetExists(context.data)) return made;
   }
   BudgetPeriodWindow dialog(context, parent);

@@ -13,12 +13,12 @@
 #include <optional>
 #include <vector>
 
-#include "gui/qt_prompter.h"
+#include "gui/base/date_field.h"
+#include "gui/base/qt_prompter.h"
 #include "ledger/keys.h"
 #include "reports/journal.h"
 #include "reports/period.h"
 #include "reports/report.h"
-#include "gui/date_field.h"
 
 class QComboBox;
 class QCheckBox;

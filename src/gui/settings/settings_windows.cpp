@@ -17,11 +17,9 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "gui/dialogs/dialogs.h"
-#include "gui/dialogs/form_support.h"
-#include "gui/dialogs/password_recovery.h"
-#include "gui/gui_context.h"
-#include "gui/qt_progress.h"
+#include "gui/base/form_support.h"
+#include "gui/base/gui_context.h"
+#include "gui/base/qt_progress.h"
 #include "reports/report_output.h"
 #include "reports/smtp_mail.h"
 #include "store/regional.h"
@@ -186,8 +184,8 @@ OptionsSheetWindow::OptionsSheetWindow(GuiContext& context, QWidget* parent)
   layout->addWidget(OkCancel(this));
 }
 
-bool OptionsSheetWindow::changePassword(bool) { return RunChangePassword(context_, this); }
-bool OptionsSheetWindow::removePassword() { return RunRemovePassword(context_, this); }
+bool OptionsSheetWindow::changePassword(bool) { return context_.windows.changePassword(context_, this); }
+bool OptionsSheetWindow::removePassword() { return context_.windows.removePassword(context_, this); }
 
 void OptionsSheetWindow::showPasswordState() {
   password_->setChecked(sheet_.passwordProtected);
@@ -399,10 +397,10 @@ void BackupWindow::accept() {
 // ---------------------------------------------------------------- first run
 
 bool FirstRunWindows::accountForm(std::optional<ledger::AccountKey> account) {
-  return RunAccountForm(context_, parent_, account);
+  return context_.windows.accountForm(context_, parent_, account, 0);
 }
 
-void FirstRunWindows::addPasswordDialog() { RunChangePassword(context_, parent_); }
+void FirstRunWindows::addPasswordDialog() { context_.windows.changePassword(context_, parent_); }
 
 // ---------------------------------------------------------------- entry points
 

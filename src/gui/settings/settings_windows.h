@@ -12,7 +12,7 @@
 #include "app/backup.h"
 #include "app/first_run.h"
 #include "app/options.h"
-#include "gui/qt_prompter.h"
+#include "gui/base/qt_prompter.h"
 
 class QCheckBox;
 class QComboBox;

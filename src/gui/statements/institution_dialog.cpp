@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "gui/dialogs/form_support.h"
-#include "gui/gui_context.h"
+#include "gui/base/form_support.h"
+#include "gui/base/gui_context.h"
 #include "online/directory.h"
 
 namespace tallyvane::gui {
@@ -26,7 +26,7 @@ QLineEdit* HintedField(QWidget* parent, const char* name, const QString& hint) {
 }  // namespace
 
 AddInstitutionDialog::AddInstitutionDialog(GuiContext& context, QWidget* parent)
-    : QDialog(parent), context_(context), bindings_(context.prompter, this) {
+    : FormDialog(context, parent) {
   setObjectName(QStringLiteral("addInstitution"));
   setWindowTitle(tr("Add Financial Institution"));
   name_ = HintedField(this, "name", tr("Enter the name of the financial institution."));
@@ -52,12 +52,7 @@ AddInstitutionDialog::AddInstitutionDialog(GuiContext& context, QWidget* parent)
   form->addRow(tr("&URL:"), url_);
   form->addRow(tr("&Port:"), port_);
   form->addRow(tr("&Bank ID:"), bankId_);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("ok"));
-  connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-    if (save()) accept();
-  });
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  QDialogButtonBox* buttons = formButtons();
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addWidget(buttons);

@@ -6,7 +6,8 @@
 #include <QDialog>
 #include <string>
 
-#include "gui/qt_prompter.h"
+#include "gui/base/form_dialog.h"
+#include "gui/base/qt_prompter.h"
 
 class QLineEdit;
 
@@ -14,17 +15,15 @@ namespace tallyvane::gui {
 
 struct GuiContext;
 
-class AddInstitutionDialog final : public QDialog {
+class AddInstitutionDialog final : public FormDialog {
  public:
   AddInstitutionDialog(GuiContext& context, QWidget* parent);
   ~AddInstitutionDialog() override;
 
-  bool save();
+  bool save() override;
   [[nodiscard]] const std::string& added() const { return added_; }
 
  private:
-  GuiContext& context_;
-  FieldBindings bindings_;
   std::string added_;
   QLineEdit* name_;
   QLineEdit* fid_;

@@ -14,16 +14,14 @@
 #include <QVBoxLayout>
 #include <QHBoxLayout>
 
-#include "gui/dialogs/form_support.h"
-#include "gui/gui_context.h"
-#include "gui/qt_progress.h"
+#include "gui/base/form_support.h"
+#include "gui/base/gui_context.h"
+#include "gui/base/qt_progress.h"
 #include "ledger/balances.h"
 #include "store/money.h"
 
 namespace tallyvane::gui {
 namespace {
-
-QVariant MoneyAlignment() { return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter); }
 
 void SetUpTable(QTableView* view, const char* name) {
   view->setObjectName(QLatin1String(name));
@@ -57,13 +55,19 @@ bool CommitOnReturn(QStyledItemDelegate* delegate, QObject* editor, QEvent* even
 // ---------------------------------------------------------------- candidates
 
 ReviewRowModel::ReviewRowModel(import::ImportReview& review, const store::RegionalSettings& regional, QObject* parent)
-    : QAbstractTableModel(parent), review_(review), regional_(regional) {}
+    : ColumnTableModel({{tr("Import")},
+                        {tr("Date")},
+                        {tr("Payee")},
+                        {tr("Category")},
+                        {tr("Payment"), CellLook::Money},
+                        {tr("Deposit"), CellLook::Money}},
+                       parent),
+      review_(review),
+      regional_(regional) {}
 
 int ReviewRowModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(review_.rows().size());
 }
-
-int ReviewRowModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
 
 QVariant ReviewRowModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || static_cast<std::size_t>(index.row()) >= review_.rows().size()) return {};
@@ -90,11 +94,8 @@ QVariant ReviewRowModel::data(const QModelIndex& index, int role) const {
           return {};
       }
     case Qt::TextAlignmentRole:
-      if (column >= Payment) return MoneyAlignment();
-      return {};
     case Qt::FontRole:
-      if (column >= Payment) return MoneyFont();
-      return {};
+      return lookOf(column, role);
     case Qt::ForegroundRole:
       // A row already in the account reads as set aside until it is ticked.
       if (row.matchedBy && !row.ticked) return QGuiApplication::palette().color(QPalette::Disabled, QPalette::Text);
@@ -102,30 +103,6 @@ QVariant ReviewRowModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole:
       if (row.matchedBy && column == Tick) return tr("Already in the account: the same date and amount");
       return {};
-    default:
-      return {};
-  }
-}
-
-QVariant ReviewRowModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal) return {};
-  if (role == Qt::TextAlignmentRole) {
-    return section >= Payment ? MoneyAlignment() : QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
-  }
-  if (role != Qt::DisplayRole) return {};
-  switch (section) {
-    case Tick:
-      return tr("Import");
-    case Date:
-      return tr("Date");
-    case Payee:
-      return tr("Payee");
-    case Category:
-      return tr("Category");
-    case Payment:
-      return tr("Payment");
-    case Deposit:
-      return tr("Deposit");
     default:
       return {};
   }
@@ -158,7 +135,13 @@ bool ReviewRowModel::setData(const QModelIndex& index, const QVariant& value, in
 // ---------------------------------------------------------------- existing
 
 ExistingRowModel::ExistingRowModel(const import::ImportReview& review, QObject* parent)
-    : QAbstractTableModel(parent), review_(review) {}
+    : ColumnTableModel({{QObject::tr("Date")},
+                        {QObject::tr("Payee")},
+                        {QObject::tr("Note")},
+                        {QObject::tr("Payment"), CellLook::Money},
+                        {QObject::tr("Deposit"), CellLook::Money}},
+                       parent),
+      review_(review) {}
 
 int ExistingRowModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(std::min<std::int64_t>(review_.existingCount(), INT32_MAX));
@@ -182,15 +165,12 @@ const import::ExistingRow* ExistingRowModel::rowAt(int row) const {
   return offset < found->second.size() ? &found->second[offset] : nullptr;
 }
 
-int ExistingRowModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
-
 QVariant ExistingRowModel::data(const QModelIndex& index, int role) const {
   const import::ExistingRow* line = index.isValid() ? rowAt(index.row()) : nullptr;
   if (line == nullptr) return {};
   const import::ExistingRow& row = *line;
   const int column = index.column();
-  if (role == Qt::TextAlignmentRole) return column >= Payment ? MoneyAlignment() : QVariant();
-  if (role == Qt::FontRole) return column >= Payment ? QVariant(MoneyFont()) : QVariant();
+  if (role == Qt::TextAlignmentRole || role == Qt::FontRole) return lookOf(column, role);
   if (role != Qt::DisplayRole) return {};
   switch (column) {
     case Date:
@@ -206,16 +186,6 @@ QVariant ExistingRowModel::data(const QModelIndex& index, int role) const {
     default:
       return {};
   }
-}
-
-QVariant ExistingRowModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal) return {};
-  if (role == Qt::TextAlignmentRole) {
-    return section >= Payment ? MoneyAlignment() : QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
-  }
-  if (role != Qt::DisplayRole) return {};
-  static const char* const titles[] = {"Date", "Payee", "Note", "Payment", "Deposit"};
-  return section >= 0 && section < ColumnCount ? QObject::tr(titles[section]) : QVariant();
 }
 
 // ---------------------------------------------------------------- category cell

@@ -4,14 +4,14 @@
 // rows live in the core's ImportReview; the models only show and edit them.
 #pragma once
 
-#include <QAbstractTableModel>
-#include <list>
-#include <map>
 #include <QDialog>
 #include <QStringList>
 #include <QStyledItemDelegate>
+#include <list>
+#include <map>
 
-#include "gui/qt_prompter.h"
+#include "gui/base/keyed_rows.h"
+#include "gui/base/qt_prompter.h"
 #include "import/import_review.h"
 
 class QLabel;
@@ -24,7 +24,7 @@ namespace tallyvane::gui {
 struct GuiContext;
 
 // The candidates: tick, date, payee, category, payment, deposit.
-class ReviewRowModel final : public QAbstractTableModel {
+class ReviewRowModel final : public ColumnTableModel {
   Q_OBJECT
 
  public:
@@ -32,9 +32,7 @@ class ReviewRowModel final : public QAbstractTableModel {
   ReviewRowModel(import::ImportReview& review, const store::RegionalSettings& regional, QObject* parent);
 
   [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
-  [[nodiscard]] int columnCount(const QModelIndex& parent = {}) const override;
   [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
-  [[nodiscard]] QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
   [[nodiscard]] Qt::ItemFlags flags(const QModelIndex& index) const override;
   bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
@@ -48,7 +46,7 @@ class ReviewRowModel final : public QAbstractTableModel {
 
 // The account's uncleared transactions of the window, for reference: read
 // from the review a page at a time as the view paints them, a few pages kept.
-class ExistingRowModel final : public QAbstractTableModel {
+class ExistingRowModel final : public ColumnTableModel {
  public:
   enum Column { Date = 0, Payee, Note, Payment, Deposit, ColumnCount };
   static constexpr int kPageSize = 200;
@@ -56,9 +54,7 @@ class ExistingRowModel final : public QAbstractTableModel {
   ExistingRowModel(const import::ImportReview& review, QObject* parent);
 
   [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
-  [[nodiscard]] int columnCount(const QModelIndex& parent = {}) const override;
   [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
-  [[nodiscard]] QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
  private:
   [[nodiscard]] const import::ExistingRow* rowAt(int row) const;

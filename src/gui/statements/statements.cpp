@@ -11,9 +11,9 @@
 
 #include <optional>
 
-#include "gui/dialogs/form_support.h"
-#include "gui/gui_context.h"
-#include "gui/qt_progress.h"
+#include "gui/base/form_support.h"
+#include "gui/base/gui_context.h"
+#include "gui/base/qt_progress.h"
 #include "gui/statements/csv_match_dialog.h"
 #include "gui/statements/institution_dialog.h"
 #include "gui/statements/review_window.h"

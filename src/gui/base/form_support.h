@@ -8,9 +8,12 @@
 #include <string>
 #include <string_view>
 
-#include "gui/qt_prompter.h"
+#include "gui/base/qt_prompter.h"
 #include "store/regional.h"
 #include "store/status.h"
+
+class QLineEdit;
+class QWidget;
 
 namespace tallyvane::gui {
 
@@ -37,5 +40,8 @@ void ShowSearchStatus(QtPrompter& prompter, const store::Status& status);
 
 // Digits that line up in a column of amounts.
 [[nodiscard]] QFont MoneyFont();
+
+// An amount field named `name`: right-aligned, in the money font.
+[[nodiscard]] QLineEdit* MoneyEdit(QWidget* parent, const char* name, const QString& text = {});
 
 }  // namespace tallyvane::gui

@@ -1,4 +1,4 @@
-#include "gui/balloon.h"
+#include "gui/base/balloon.h"
 
 #include <QApplication>
 #include <QEvent>

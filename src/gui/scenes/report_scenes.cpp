@@ -1,4 +1,4 @@
-#include "gui/reports/report_scenes.h"
+#include "gui/scenes/report_scenes.h"
 
 #include <QApplication>
 #include <QDialog>

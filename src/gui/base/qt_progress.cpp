@@ -1,4 +1,4 @@
-#include "gui/qt_progress.h"
+#include "gui/base/qt_progress.h"
 
 #include <QApplication>
 #include <QDialog>

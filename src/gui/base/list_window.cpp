@@ -1,4 +1,4 @@
-#include "gui/dialogs/list_window.h"
+#include "gui/base/list_window.h"
 
 #include <algorithm>
 
@@ -10,8 +10,8 @@
 #include <QMenu>
 #include <QVBoxLayout>
 
-#include "gui/dialogs/form_support.h"
-#include "gui/gui_context.h"
+#include "gui/base/form_support.h"
+#include "gui/base/gui_context.h"
 
 namespace tallyvane::gui {
 
@@ -124,8 +124,8 @@ std::vector<int32_t> ListWindow::selectedKeys() const {
 void ListWindow::selectKey(int32_t key) {
   // Explicit flags: the view's own choice would follow the keys still held
   // (Ctrl of Ctrl+N toggles the row instead of selecting it).
-  if (const auto row = model_->rowOfKey(key)) {
-    const QModelIndex index = model_->index(*row, 0);
+  if (const int row = model_->rowOfKey(key); row >= 0) {
+    const QModelIndex index = model_->index(row, 0);
     view_->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     view_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
     view_->scrollTo(index);
@@ -138,8 +138,8 @@ void ListWindow::refillKeeping(std::optional<int32_t> select) {
   if (select) keep = {*select};
   view_->clearSelection();
   for (int32_t key : keep) {
-    if (const auto row = model_->rowOfKey(key)) {
-      const QModelIndex index = model_->index(*row, 0);
+    if (const int row = model_->rowOfKey(key); row >= 0) {
+      const QModelIndex index = model_->index(row, 0);
       view_->selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
       view_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
     }

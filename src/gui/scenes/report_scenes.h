@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "gui/gui_context.h"
+#include "gui/base/gui_context.h"
 
 namespace tallyvane::gui {
 

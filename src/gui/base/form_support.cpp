@@ -1,6 +1,7 @@
-#include "gui/dialogs/form_support.h"
+#include "gui/base/form_support.h"
 
 #include <QFontDatabase>
+#include <QLineEdit>
 #include <QStringList>
 
 namespace tallyvane::gui {
@@ -42,6 +43,14 @@ QFont MoneyFont() {
   QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   font.setPointSizeF(QFont().pointSizeF());
   return font;
+}
+
+QLineEdit* MoneyEdit(QWidget* parent, const char* name, const QString& text) {
+  auto* edit = new QLineEdit(text, parent);
+  edit->setObjectName(QLatin1String(name));
+  edit->setAlignment(Qt::AlignRight);
+  edit->setFont(MoneyFont());
+  return edit;
 }
 
 }  // namespace tallyvane::gui

@@ -1,4 +1,4 @@
-#include "gui/date_field.h"
+#include "gui/base/date_field.h"
 
 #include <QCalendarWidget>
 #include <QFocusEvent>
@@ -9,7 +9,7 @@
 #include <QToolButton>
 #include <algorithm>
 
-#include "gui/balloon.h"
+#include "gui/base/balloon.h"
 
 namespace tallyvane::gui {
 namespace {

@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-#include "gui/dialogs/line_model.h"
+#include "gui/base/line_model.h"
 #include "ledger/search.h"
 
 namespace tallyvane::gui {

@@ -1,9 +1,9 @@
-#include "gui/planning/planning_scenes.h"
+#include "gui/scenes/planning_scenes.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QCheckBox>
-#include "gui/date_field.h"
+#include "gui/base/date_field.h"
 #include <QLineEdit>
 #include <QScreen>
 #include <QTableView>
@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <functional>
 
-#include "gui/balloon.h"
-#include "gui/gui_context.h"
+#include "gui/base/balloon.h"
+#include "gui/base/gui_context.h"
 #include "gui/main_window.h"
 #include "gui/planning/budget_windows.h"
 #include "gui/planning/investment_register.h"

@@ -1,4 +1,4 @@
-#include "gui/statements/statement_scenes.h"
+#include "gui/scenes/statement_scenes.h"
 
 #include <QApplication>
 #include <QInputDialog>
@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "gui/balloon.h"
-#include "gui/gui_context.h"
+#include "gui/base/balloon.h"
+#include "gui/base/gui_context.h"
 #include "gui/main_window.h"
 #include "gui/statements/csv_match_dialog.h"
 #include "gui/statements/review_window.h"

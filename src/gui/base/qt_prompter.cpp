@@ -1,4 +1,4 @@
-#include "gui/qt_prompter.h"
+#include "gui/base/qt_prompter.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "gui/balloon.h"
-#include "gui/qt_progress.h"
+#include "gui/base/balloon.h"
+#include "gui/base/qt_progress.h"
 
 namespace tallyvane::gui {
 namespace {
