@@ -33,7 +33,7 @@ struct ExchangeResponse {
   int32_t code = 0;     // sign-on CODE; 0 when the answer has none
   std::string message;  // sign-on MESSAGE, at most 259 characters
   // A failed exchange refused at the server's certificate: why, in words
-  // (CertificateRefusal); empty otherwise.
+  // (net::Transfer::refusal); empty otherwise.
   std::string refusal;
 };
 

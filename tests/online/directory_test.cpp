@@ -358,9 +358,9 @@ TEST_F(DirectoryDownload, CertificateRefusalIsAFailedDownloadThatSaysWhy) {
     const char* cert;
     std::string_view reason;
   } cases[] = {
-      {"untrusted", kCertificateUntrusted},
-      {"expired", kCertificateExpired},
-      {"wronghost", kCertificateWrongHost},
+      {"untrusted", net::kCertificateUntrusted},
+      {"expired", net::kCertificateExpired},
+      {"wronghost", net::kCertificateWrongHost},
   };
   for (const auto& c : cases) {
     ServerOptions options;
