@@ -117,6 +117,11 @@ int Session::refuseQuietly(const store::Status& status) const {
   return status.fileError ? kExitFile : kExitRefused;
 }
 
+std::optional<int> Session::finishArgs(Args& args, std::vector<std::string>& rest) {
+  if (auto error = args.finish(rest)) return usage(error->message);
+  return std::nullopt;
+}
+
 int Session::usage(std::string_view message) {
   err << "tallyvane-cli: " << message << '\n';
   if (commands != nullptr && !group.empty()) {

@@ -21,7 +21,7 @@ using store::Status;
 int ImportOfx(Session& session, Args& args) {
   const ReviewEdits edits = ReadReviewEdits(args);
   std::vector<std::string> rest;
-  if (auto error = args.finish(rest)) return session.usage(error->message);
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (rest.size() != 2) return session.usage("import ofx needs ACCOUNT FILE");
   const auto account = ResolveAccount(session, rest[0]);
   if (!account) return kExitUsage;
@@ -43,7 +43,7 @@ int ImportCsv(Session& session, Args& args) {
   const auto maps = args.values("--map");
   const auto skip = args.value("--skip");
   std::vector<std::string> rest;
-  if (auto error = args.finish(rest)) return session.usage(error->message);
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (rest.size() != 2) return session.usage("import csv needs ACCOUNT FILE");
   const auto account = ResolveAccount(session, rest[0]);
   if (!account) return kExitUsage;

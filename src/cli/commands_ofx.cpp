@@ -25,7 +25,7 @@ void appendPadded(std::string& out, std::string_view text, std::size_t width, bo
 
 int OfxShow(Session& session, Args& args) {
   std::vector<std::string> rest;
-  if (auto error = args.finish(rest)) return session.usage(error->message);
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (rest.size() != 1) return session.usage("ofx show needs exactly one FILE");
 
   std::vector<import::ImportCandidate> candidates;
