@@ -78,7 +78,7 @@ Status ChangePassword(store::Db& db, const ChangePasswordForm& form, store::Prom
     return Balloon(prompter, "email", "The email address you entered is not valid. Please retype the email address.");
   }
   if (Status saved = store::setPasswordSettings(db, {form.password, form.hint, form.email}); !saved) {
-    if (!saved.fileError) prompter.message(saved.title, saved.message, store::Icon::Error);
+    if (!saved.fileError()) prompter.message(saved.title, saved.message, store::Icon::Error);
     return saved;
   }
   const auto back = store::ReadPasswordSettings(db);

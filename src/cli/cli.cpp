@@ -106,15 +106,15 @@ std::optional<UsageError> Args::finish(std::vector<std::string>& positionals) {
 // ---- Session ----
 
 int Session::refuse(const store::Status& status) {
-  if (status.declined) return kExitRefused;
-  if (status.message.empty()) return status.fileError ? kExitFile : kExitRefused;
+  if (status.declined()) return kExitRefused;
+  if (status.message.empty()) return status.fileError() ? kExitFile : kExitRefused;
   if (!status.title.empty()) err << status.title << ": ";
   err << status.message << '\n';
-  return status.fileError ? kExitFile : kExitRefused;
+  return status.fileError() ? kExitFile : kExitRefused;
 }
 
 int Session::refuseQuietly(const store::Status& status) const {
-  return status.fileError ? kExitFile : kExitRefused;
+  return status.fileError() ? kExitFile : kExitRefused;
 }
 
 std::optional<int> Session::finishArgs(Args& args, std::vector<std::string>& rest) {

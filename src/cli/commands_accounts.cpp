@@ -252,7 +252,7 @@ int AccountDelete(Session& session, Args& args) {
   }
   StderrProgress progress;
   const Status status = ledger::DeleteAccountsFromList(session.data, keys, session.prompter, progress);
-  if (!status) return status.declined || status.title == "Tallyvane requires one active account" ? kExitRefused : session.refuse(status);
+  if (!status) return status.declined() || status.title == "Tallyvane requires one active account" ? kExitRefused : session.refuse(status);
   return kExitDone;
 }
 

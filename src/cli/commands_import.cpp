@@ -91,7 +91,7 @@ int ImportCsv(Session& session, Args& args) {
     mapping.linesToSkip = static_cast<std::size_t>(*n);
   }
   const import::CsvImportResult result = import::ImportCsvFile(session.data, *account, rest[1], mapping, session.prompter);
-  if (result.status.fileError) return session.refuse(result.status);
+  if (result.status.fileError()) return session.refuse(result.status);
   ledger::UpdateAllCurrentBalances(session.data);
   // Lines skipped for their dates are a warning; the rest was imported.
   if (!result.status && result.status.title != "Import Finished With Errors") return kExitRefused;
@@ -192,7 +192,7 @@ int RunImportReview(Session& session, import::ImportReview& review, const Review
   }
   store::NullProgress progress;
   const Status committed = review.commit(progress, session.prompter);
-  if (!committed) return committed.fileError ? session.refuse(committed) : session.refuseQuietly(committed);
+  if (!committed) return committed.fileError() ? session.refuse(committed) : session.refuseQuietly(committed);
   ledger::UpdateAllCurrentBalances(session.data);
   return kExitDone;
 }

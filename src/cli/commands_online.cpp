@@ -92,7 +92,7 @@ int FiAdd(Session& session, Args& args) {
   if (!rest.empty()) return session.usage("unexpected " + rest[0]);
   std::string key;
   const store::Status status = online::AddInstitutionByHand(session.data, session.prompter, form, &key);
-  if (!status) return status.fileError ? session.refuse(status) : session.refuseQuietly(status);
+  if (!status) return status.fileError() ? session.refuse(status) : session.refuseQuietly(status);
   return PrintCreated(session, store::ParseInt32Prefix(key));
 }
 
@@ -111,7 +111,7 @@ int FiDelete(Session& session, Args& args) {
   StderrLineProgress progress(session.err);
   const store::Status status = online::DeleteInstitutionsFromList(
       session.data, online::ReadOnlineSettings(session.settings), ids, progress, session.prompter);
-  if (!status) return status.fileError ? session.refuse(status) : session.refuseQuietly(status);
+  if (!status) return status.fileError() ? session.refuse(status) : session.refuseQuietly(status);
   return kExitDone;
 }
 

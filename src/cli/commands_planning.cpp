@@ -586,7 +586,7 @@ int BudgetAdd(Session& session, Args& args) {
   planning::BudgetKey created = 0;
   const Status status = wizard.finish(session.data, session.prompter, &created);
   // A budget that could not be created was already reported.
-  if (!status) return status.fileError ? session.refuse(status) : session.refuseQuietly(status);
+  if (!status) return status.fileError() ? session.refuse(status) : session.refuseQuietly(status);
   return PrintCreated(session, created);
 }
 

@@ -202,7 +202,7 @@ int Output(Session& session, Report& report, const OutputArgs& output) {
   if (output.format == "pdf") {
     const Status saved = reports::SaveReportAsPdf(report, *output.out, session.prompter);
     if (saved) return kExitDone;
-    if (saved.fileError) return session.refuse(saved);
+    if (saved.fileError()) return session.refuse(saved);
     return session.refuseQuietly(saved);
   }
   if (output.format == "csv") {

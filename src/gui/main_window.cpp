@@ -1083,8 +1083,8 @@ QStringList MainWindow::categoryChoices(const QModelIndex& index) {
 void MainWindow::showStatus(const store::Status& status) {
   // The operations show their own refusals; what is left is a file that
   // refused the write, or a failure nobody has shown yet.
-  if (status.ok || status.declined || status.message.empty()) return;
-  if (status.fileError || !status.title.empty()) {
+  if (status.ok() || status.declined() || status.message.empty()) return;
+  if (status.fileError() || !status.title.empty()) {
     context_.prompter.message(status.title.empty() ? "Tallyvane" : status.title, status.message,
                               store::Icon::Error);
   }
@@ -1127,7 +1127,7 @@ void MainWindow::deleteTransactions() {
   const auto keys = selectedTransactions();
   if (keys.empty() || investment_) return;
   const store::Status status = ledger::RegisterDelete(context_.data, keys, context_.prompter);
-  if (status.fileError) showStatus(status);
+  if (status.fileError()) showStatus(status);
   refill();
 }
 
@@ -1135,7 +1135,7 @@ void MainWindow::voidTransactions() {
   const auto keys = selectedTransactions();
   if (keys.empty() || investment_) return;
   const store::Status status = ledger::RegisterVoid(context_.data, keys, context_.prompter);
-  if (status.fileError) showStatus(status);
+  if (status.fileError()) showStatus(status);
   refill();
 }
 

@@ -95,7 +95,7 @@ bool EditAccount(DataContext& data, AccountKey key, const AccountValues& values)
     const std::string first = FirstTransactionDate(data, key);
     if (!first.empty()) RecomputeMonthlyBalances(data, key, first);
   }
-  return guard.commit().ok;
+  return guard.commit().ok();
 }
 
 bool DeleteAccount(DataContext& data, AccountKey key) {
@@ -149,7 +149,7 @@ bool DeleteAccount(DataContext& data, AccountKey key) {
     store::Execute(data.db(), "DELETE FROM BudgetAccounts WHERE BudgetID = %d AND AccountID = %d", {budget, key});
   }
   store::ReleaseRecord(r);
-  return guard.commit().ok;
+  return guard.commit().ok();
 }
 
 std::optional<AccountKey> FindAccountByName(DataContext& data, std::string_view name) {
@@ -188,7 +188,7 @@ bool ClearOnlineAccess(DataContext& data, AccountKey key) {
   r.SetInt("EnableOnlineAccess", 2);
   store::ReleaseRecord(r);
   store::removeAccountSecrets(data.db(), KeyText(key));
-  return guard.commit().ok;
+  return guard.commit().ok();
 }
 
 bool AccountMatchesText(DataContext& data, AccountKey key, std::string_view text) {

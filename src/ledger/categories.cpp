@@ -95,7 +95,7 @@ bool EditCategory(DataContext& data, CategoryKey key, std::string_view name, boo
   if (!LoadActiveCategory(data, key, r)) return false;
   WriteCategory(r, name, header, parent, taxDeductible, expense);
   store::ReleaseRecord(r);
-  return guard.commit().ok;
+  return guard.commit().ok();
 }
 
 bool LoadActiveCategory(DataContext& data, CategoryKey key, Record& record, bool includeDeleted) {
@@ -151,7 +151,7 @@ bool DeleteCategory(DataContext& data, CategoryKey key) {
     store::Execute(data.db(), "DELETE FROM BudgetCategories WHERE BudgetID = %d AND CategoryID = %d", {budget, key});
   }
   store::ReleaseRecord(r);
-  return guard.commit().ok;
+  return guard.commit().ok();
 }
 
 std::optional<CategoryKey> FindCategoryId(DataContext& data, std::string_view name, int parent) {

@@ -58,7 +58,7 @@ bool EditPayee(DataContext& data, PayeeKey key, std::string_view name, std::stri
   r.SetText("Notes", notes);
   r.SetFlag("Deleted", false);
   store::ReleaseRecord(r);
-  return guard.commit().ok;
+  return guard.commit().ok();
 }
 
 bool DeletePayee(DataContext& data, PayeeKey key) {

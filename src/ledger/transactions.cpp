@@ -294,7 +294,7 @@ bool EditTransaction(DataContext& data, TransactionKey key, const TransactionFie
     if (oldTransfer != 0) RebalanceDay(data, oldTransfer, oldDate);
     if (f.transferAccount != 0) RebalanceDay(data, f.transferAccount, f.date);
   }
-  return guard.commit().ok;
+  return guard.commit().ok();
 }
 
 bool DeleteTransaction(DataContext& data, TransactionKey key) {
@@ -317,7 +317,7 @@ bool DeleteTransaction(DataContext& data, TransactionKey key) {
   if (balancing) RecomputeLastReconciled(data, account);
   RebalanceDay(data, account, date);
   if (referencedAccount != 0) RebalanceDay(data, referencedAccount, date);
-  return guard.commit().ok;
+  return guard.commit().ok();
 }
 
 bool VoidTransaction(DataContext& data, TransactionKey key) {
@@ -329,7 +329,7 @@ bool VoidTransaction(DataContext& data, TransactionKey key) {
   const std::string date = r.GetText("TransactionDate");
   store::ReleaseRecord(r);
   RebalanceDay(data, account, date);
-  return guard.commit().ok;
+  return guard.commit().ok();
 }
 
 bool SetTransactionAmount(DataContext& data, TransactionKey key, Money amount) {
@@ -350,7 +350,7 @@ bool SetTransactionAmount(DataContext& data, TransactionKey key, Money amount) {
     store::ReleaseRecord(partner);
     RebalanceDay(data, referencedAccount, date);
   }
-  return guard.commit().ok;
+  return guard.commit().ok();
 }
 
 namespace {
@@ -361,7 +361,7 @@ bool SetOne(DataContext& data, TransactionKey key, std::string_view column, cons
   if (!LoadRow(data, key, r)) return false;
   r.SetText(column, value);
   store::ReleaseRecord(r);
-  return guard.commit().ok;
+  return guard.commit().ok();
 }
 
 }  // namespace
@@ -396,7 +396,7 @@ bool SetTransactionPayeeByName(DataContext& data, TransactionKey key, std::strin
   const auto found = PayeeFromTypedName(data, payee);
   if (!found) return false;
   if (!SetOne(data, key, "PayAccount", KeyText(*found))) return false;
-  return guard.commit().ok;
+  return guard.commit().ok();
 }
 
 bool UnreconcileTransaction(DataContext& data, TransactionKey key) { return SetOne(data, key, "Reconciled", "0"); }

@@ -59,7 +59,7 @@ bool StoreFingerprint(DataContext& data, const std::string& fingerprint) {
   store::LoadOrPrepareRecord(variables, row, kFingerprintId);
   row.SetText("Value", fingerprint);
   if (!store::SaveRecord(row)) return false;
-  return guard.commit().ok;
+  return guard.commit().ok();
 }
 
 Institution FromRecord(Record& r) {
@@ -163,7 +163,7 @@ bool deleteInstitution(DataContext& data, std::string_view id) {
   store::WriteGuard guard(data.db());
   if (!store::Execute(data.db(), "UPDATE FinancialInstitutions SET Deleted = 1 WHERE ID = '%Q'", {id})) return false;
   if (!StoreFingerprint(data, DirectoryFingerprint(data))) return false;
-  return guard.commit().ok;
+  return guard.commit().ok();
 }
 
 bool isDirectoryTampered(DataContext& data) {
@@ -179,7 +179,7 @@ bool clearDirectory(DataContext& data) {
   if (!data.db().exec("UPDATE FinancialInstitutions SET Deleted = 1")) return false;
   Table variables(data.db(), "Variables");
   if (!store::DeleteRow(variables, kFingerprintId)) return false;
-  return guard.commit().ok;
+  return guard.commit().ok();
 }
 
 std::vector<Institution> ListInstitutions(DataContext& data) {
@@ -209,7 +209,7 @@ bool copyDirectoryFromTemplate(DataContext& data, const std::filesystem::path& t
   std::vector<Institution> copies;
   {
     store::Db source;
-    if (!source.open(templateFile.string()).ok) return false;
+    if (!source.open(templateFile.string()).ok()) return false;
     for (Query q(source, "SELECT FIName, FIId, FIOrg, FIUrl, BankID, FIPort, OFXVersion, Deleted "
                          "FROM FinancialInstitutions ORDER BY ID");
          q.hasRow(); q.next()) {
@@ -238,7 +238,7 @@ bool copyDirectoryFromTemplate(DataContext& data, const std::filesystem::path& t
   for (const Institution& fi : copies) {
     if (addInstitution(data, fi, false).empty()) return false;
   }
-  return guard.commit().ok;
+  return guard.commit().ok();
 }
 
 bool IsValidInstitutionUrl(std::string_view url) {

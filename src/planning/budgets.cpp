@@ -90,7 +90,7 @@ bool UpdateBudget(DataContext& data, BudgetKey budget, std::string_view name, bo
   r.SetText("BudgetName", name);
   r.SetFlag("OverBudgetWarning", warn);
   store::ReleaseRecord(r);
-  return guard.commit().ok;
+  return guard.commit().ok();
 }
 
 bool DeleteBudget(DataContext& data, BudgetKey budget) {
@@ -102,7 +102,7 @@ bool DeleteBudget(DataContext& data, BudgetKey budget) {
   }
   store::Execute(data.db(), "DELETE FROM BudgetAccounts WHERE BudgetID = %d", {budget});
   store::Execute(data.db(), "DELETE FROM BudgetCategories WHERE BudgetID = %d", {budget});
-  return guard.commit().ok;
+  return guard.commit().ok();
 }
 
 bool BudgetWarns(DataContext& data, BudgetKey budget) {

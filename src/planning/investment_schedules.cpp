@@ -125,7 +125,7 @@ bool UpdateInvestmentSchedule(DataContext& data, InvestmentScheduleKey key, cons
   if (!LoadLive(data, key, r)) return false;
   WriteFields(r, fields);
   store::ReleaseRecord(r);
-  return guard.commit().ok;
+  return guard.commit().ok();
 }
 
 bool DeleteInvestmentSchedule(DataContext& data, InvestmentScheduleKey key) {
@@ -144,7 +144,7 @@ bool SkipScheduledInvestment(DataContext& data, InvestmentScheduleKey key) {
   Record r;
   if (!LoadLive(data, key, r) || !AdvanceScheduleRow(r)) return false;
   store::ReleaseRecord(r);
-  return guard.commit().ok;
+  return guard.commit().ok();
 }
 
 InvestmentPostResult PostScheduledInvestments(DataContext& data, const std::vector<InvestmentScheduleKey>& keys) {

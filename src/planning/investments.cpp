@@ -167,7 +167,7 @@ bool EditInvestment(DataContext& data, InvestmentKey key, const InvestmentFields
   WriteFields(r, fields);
   r.SetFlag("Cleared", cleared);
   store::ReleaseRecord(r);
-  return guard.commit().ok;
+  return guard.commit().ok();
 }
 
 bool DeleteInvestment(DataContext& data, InvestmentKey key) {
@@ -188,7 +188,7 @@ bool SetInvestmentSecurityByName(DataContext& data, InvestmentKey key, std::stri
   }
   r.SetInt("Security", security);
   store::ReleaseRecord(r);
-  return guard.commit().ok;
+  return guard.commit().ok();
 }
 
 InvestmentRange::InvestmentRange(store::Db& db, AccountKey account, const std::string& from, const std::string& to)

@@ -150,7 +150,7 @@ bool UpdateSchedule(DataContext& data, ScheduleKey key, const ScheduleFields& fi
   WriteFields(r, fields);
   r.SetInt("SplitTransaction", 0);
   store::ReleaseRecord(r);
-  return guard.commit().ok;
+  return guard.commit().ok();
 }
 
 bool DeleteSchedule(DataContext& data, ScheduleKey key) {
@@ -163,7 +163,7 @@ bool AdvanceSchedule(DataContext& data, ScheduleKey key) {
   Record r;
   if (!LoadLive(data, key, r) || !AdvanceScheduleRow(r)) return false;
   store::ReleaseRecord(r);
-  return guard.commit().ok;
+  return guard.commit().ok();
 }
 
 std::optional<TransactionKey> PostScheduledTransaction(DataContext& data, ScheduleKey key) {

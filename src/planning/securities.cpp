@@ -48,7 +48,7 @@ bool UpdateSecurity(DataContext& data, SecurityKey key, std::string_view name, s
   r.SetText("Symbol", symbol);
   r.SetInt64("Price", price.minorUnits());
   store::ReleaseRecord(r);
-  return guard.commit().ok;
+  return guard.commit().ok();
 }
 
 bool DeleteSecurity(DataContext& data, SecurityKey key) {

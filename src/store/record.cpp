@@ -622,7 +622,7 @@ bool RetireRow(Table& table, std::string_view key, bool missingMeansDeleted) {
   if (!LoadActiveRecord(table, record, key, false, missingMeansDeleted)) return false;
   record.SetFlag("Deleted", true);
   ReleaseRecord(record);
-  return guard.commit().ok;
+  return guard.commit().ok();
 }
 
 std::optional<std::string> FindDuplicateName(Db& db, std::string_view format, std::string_view name,

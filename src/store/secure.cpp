@@ -129,7 +129,7 @@ bool writeAccountSecrets(Db& db, std::string_view accountId, const AccountSecret
     account.SetProtectedBare("AcctUserPass", DecoyText());
   }
   ReleaseRecord(account);
-  return guard.commit().ok;
+  return guard.commit().ok();
 }
 
 bool removeAccountSecrets(Db& db, std::string_view accountId) {
@@ -198,7 +198,7 @@ bool migratePlainCredentials(Db& db) {
     account.SetProtected("AcctUserID", DecoyText());
     account.SetProtectedBare("AcctUserPass", DecoyText());
   }
-  return guard.commit().ok;
+  return guard.commit().ok();
 }
 
 std::optional<PasswordSettings> ReadPasswordSettings(Db& db) {

@@ -15,7 +15,7 @@ namespace {
 class PasswordTest : public DialogTest {
  protected:
   void SetPassword(const std::string& password, const std::string& hint = {}, const std::string& email = {}) {
-    ASSERT_TRUE(store::setPasswordSettings(db(), {password, hint, email}).ok);
+    ASSERT_TRUE(store::setPasswordSettings(db(), {password, hint, email}).ok());
   }
 };
 

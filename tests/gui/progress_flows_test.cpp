@@ -135,7 +135,7 @@ class ProgressFlowTest : public DialogTest {
     ledger::EntryForm form = ledger::NewEntryForm(data(), kChecking);
     form.amountText = amount;
     tallyvane::testing::RecordingPrompter quiet;
-    ASSERT_TRUE(ledger::EnterTransaction(data(), form, quiet).status.ok);
+    ASSERT_TRUE(ledger::EnterTransaction(data(), form, quiet).status.ok());
   }
   // The names of the files a backup of the data folder must hold.
   std::set<std::string> DataFolderFiles() {
@@ -163,7 +163,7 @@ TEST_F(ProgressFlowTest, RestoreAsksOnTopThenRestoresAndEndsOnItsMessage) {
   form.folder = backups_.path().string();
   const app::BackupResult made =
       app::BackUpData(data().paths(), test_.settings(), clock_, quiet, unwatched, form);
-  ASSERT_TRUE(made.status.ok);
+  ASSERT_TRUE(made.status.ok());
   AddPurchase("20.00");
 
   bool pickerClear = false;

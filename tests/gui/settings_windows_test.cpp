@@ -42,7 +42,7 @@ class SettingsWindowsTest : public DialogTest {
     ledger::EntryForm form = ledger::NewEntryForm(data(), kChecking);
     form.amountText = amount;
     tallyvane::testing::RecordingPrompter quiet;
-    ASSERT_TRUE(ledger::EnterTransaction(data(), form, quiet).status.ok);
+    ASSERT_TRUE(ledger::EnterTransaction(data(), form, quiet).status.ok());
   }
 
   tallyvane::testing::TempDir backups_;

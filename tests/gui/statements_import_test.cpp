@@ -236,7 +236,7 @@ TEST_F(StatementWindowTest, BalanceAfterImportCountsARowEnteredTheSameDay) {
   form.payee = "Lunch";
   form.amountText = "10.00";
   tallyvane::testing::RecordingPrompter quiet;
-  ASSERT_TRUE(ledger::EnterTransaction(data(), form, quiet).status.ok);
+  ASSERT_TRUE(ledger::EnterTransaction(data(), form, quiet).status.ok());
 
   const std::string statement =
       "OFXHEADER:100\r\nDATA:OFXSGML\r\n\r\n<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS><BANKTRANLIST>\r\n"

@@ -97,7 +97,7 @@ TEST_F(LedgerTest, CommitWritesClearedRowsLinksPayeesAndRemembersCategories) {
   ASSERT_EQ(review.rows().size(), 2u);
   review.rows()[1].category = "Food | Dining Out";  // Shop 1
   store::NullProgress progress;
-  ASSERT_TRUE(review.commit(progress, prompter_).ok);
+  ASSERT_TRUE(review.commit(progress, prompter_).ok());
   EXPECT_EQ(Number("SELECT COUNT(*) FROM Transactions WHERE Cleared = 1 AND Deleted = 0"), 2);
   EXPECT_EQ(Number("SELECT COUNT(*) FROM PayAccounts WHERE PayName = 'Shop 2'"), 1);  // created
   const PayeeKey shop1 = FindPayeeId(data(), "Shop 1");
@@ -127,7 +127,7 @@ TEST_F(LedgerTest, CommitAtTheAmountCapWritesNothingAndAgainWritesEachRowOnce) {
   EXPECT_EQ(Text("SELECT LastRetrieved FROM Accounts WHERE ID = 1"), "");
 
   review.rows()[1].ticked = false;
-  ASSERT_TRUE(review.commit(progress, prompter_).ok);
+  ASSERT_TRUE(review.commit(progress, prompter_).ok());
   EXPECT_EQ(Number("SELECT COUNT(*) FROM Transactions"), 2);
   EXPECT_EQ(Number("SELECT COUNT(*) FROM Transactions WHERE Amount = -100"), 1);
   EXPECT_EQ(Number("SELECT COUNT(*) FROM Transactions WHERE Amount = -200"), 1);
@@ -150,7 +150,7 @@ TEST_F(LedgerTest, EveryTickedRowOfAStatementIsStored) {
   for (const auto& row : review.rows()) EXPECT_TRUE(row.ticked);
   EXPECT_EQ(review.balanceAfterImport().minorUnits(), -1500);
   store::NullProgress progress;
-  ASSERT_TRUE(review.commit(progress, prompter_).ok);
+  ASSERT_TRUE(review.commit(progress, prompter_).ok());
   EXPECT_EQ(Number("SELECT COUNT(*) FROM Transactions WHERE Deleted = 0"), 5);
   EXPECT_EQ(Number("SELECT AcctCurrentBal FROM Accounts WHERE ID = 1"), -1500);
 
@@ -159,7 +159,7 @@ TEST_F(LedgerTest, EveryTickedRowOfAStatementIsStored) {
                                            prompter_);
   broken.rows()[0].date = "10000-04-08";
   const Status refused = broken.commit(progress, prompter_);
-  EXPECT_FALSE(refused.ok);
+  EXPECT_FALSE(refused.ok());
   EXPECT_EQ(refused.message, "The date 10000-04-08 of row 1 is not a calendar day. Nothing was imported.");
   EXPECT_EQ(Number("SELECT COUNT(*) FROM Transactions WHERE Deleted = 0"), 5);
 }
@@ -186,14 +186,14 @@ TEST_F(LedgerTest, CommitProgressesAndACancelStoresNothing) {
   ASSERT_EQ(review.rows().size(), 3000u);
 
   Watching cancelling(4);
-  EXPECT_TRUE(review.commit(cancelling, prompter_).declined);
+  EXPECT_TRUE(review.commit(cancelling, prompter_).declined());
   EXPECT_EQ(cancelling.title, "Importing Transactions");
   EXPECT_EQ(Number("SELECT COUNT(*) FROM Transactions"), 0) << "the cancel took back the rows written";
   EXPECT_EQ(Number("SELECT COUNT(*) FROM PayAccounts WHERE PayName LIKE 'Shop %'"), 0);
   EXPECT_EQ(Text("SELECT LastRetrieved FROM Accounts WHERE ID = 1"), "");
 
   Watching watching(0);
-  ASSERT_TRUE(review.commit(watching, prompter_).ok);
+  ASSERT_TRUE(review.commit(watching, prompter_).ok());
   EXPECT_EQ(Number("SELECT COUNT(*) FROM Transactions"), 3000);
   ASSERT_GE(watching.fractions.size(), 10u);
   for (std::size_t i = 1; i + 1 < watching.fractions.size(); ++i) {

@@ -151,7 +151,7 @@ struct Book {
     paths.templateFile = TALLYVANE_TEST_TEMPLATE;
     std::filesystem::copy_file(file, dir.path() / "tallyvane.vdb");
     data = std::make_unique<DataContext>(paths, tallyvane::testing::UsLocale());
-    EXPECT_TRUE(data->OpenDataContext().ok);
+    EXPECT_TRUE(data->OpenDataContext().ok());
     data->setClock(clock);
   }
   tallyvane::testing::TempDir dir;

@@ -122,7 +122,7 @@ TEST(InstitutionForm, ChecksInOrderWithBalloonsThenAddsSealed) {
   InstitutionForm form;
   form.url = "bad";
   store::Status status = AddInstitutionByHand(t.context(), prompter, form);
-  EXPECT_FALSE(status.ok);
+  EXPECT_FALSE(status.ok());
   EXPECT_EQ(status.field, "name");
   ASSERT_EQ(prompter.shown.size(), 1u);
   EXPECT_EQ(prompter.shown[0].kind, "balloon");
@@ -139,7 +139,7 @@ TEST(InstitutionForm, ChecksInOrderWithBalloonsThenAddsSealed) {
   form.port = "";
   form.bankId = "021000021";
   std::string key;
-  ASSERT_TRUE(AddInstitutionByHand(t.context(), prompter, form, &key).ok);
+  ASSERT_TRUE(AddInstitutionByHand(t.context(), prompter, form, &key).ok());
   const auto fi = LoadInstitution(t.context(), key);
   ASSERT_TRUE(fi);
   EXPECT_EQ(fi->port, 0) << "an empty port reads as 0";
@@ -153,7 +153,7 @@ TEST(InstitutionForm, HandEntryNeverSealsATamperedDirectory) {
   ASSERT_FALSE(addInstitution(t.context(), Fi("Bank A", "https://a.test/ofx")).empty());
   ASSERT_TRUE(t.db().exec("UPDATE FinancialInstitutions SET FIUrl = 'https://evil.test/'"));
   InstitutionForm form{"Mine", "", "", "https://mine.test/ofx", "443", ""};
-  ASSERT_TRUE(AddInstitutionByHand(t.context(), prompter, form).ok);
+  ASSERT_TRUE(AddInstitutionByHand(t.context(), prompter, form).ok());
   const auto list = ListInstitutions(t.context());
   ASSERT_EQ(list.size(), 1u) << "the changed row is not carried under the new seal";
   EXPECT_EQ(list[0].name, "Mine");
@@ -166,14 +166,14 @@ TEST(Directory, ListDeleteAsksForTheRestoreWhenTampered) {
   RecordingProgress progress;
   const std::string a = addInstitution(t.context(), Fi("Bank A", "https://a.test/ofx"));
   const std::string b = addInstitution(t.context(), Fi("Bank B", "https://b.test/ofx"));
-  ASSERT_TRUE(DeleteInstitutionsFromList(t.context(), {}, {a}, progress, prompter).ok);
+  ASSERT_TRUE(DeleteInstitutionsFromList(t.context(), {}, {a}, progress, prompter).ok());
   EXPECT_TRUE(prompter.shown.empty());
   EXPECT_EQ(ListInstitutions(t.context()).size(), 1u);
   EXPECT_FALSE(isDirectoryTampered(t.context()));
 
   ASSERT_TRUE(t.db().exec("UPDATE FinancialInstitutions SET FIUrl = 'https://evil.test/' WHERE Deleted = 0"));
   const store::Status declined = DeleteInstitutionsFromList(t.context(), {}, {b}, progress, prompter);
-  EXPECT_TRUE(declined.declined);
+  EXPECT_TRUE(declined.declined());
   EXPECT_EQ(prompter.shown.back().title, "Financial Institution data corrupted");
   EXPECT_EQ(ListInstitutions(t.context()).size(), 1u);
   EXPECT_TRUE(isDirectoryTampered(t.context())) << "a refused delete does not reseal the changed row";

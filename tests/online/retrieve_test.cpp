@@ -388,7 +388,7 @@ TEST_F(Retrieval, ReviewCommitSetsLastRetrieved) {
     import::ImportReview review = import::ImportReview::Open(t_.context(), kChecking, statement, prompter_);
     EXPECT_EQ(review.rows().size(), 2u);
     store::NullProgress quiet;
-    EXPECT_TRUE(review.commit(quiet, prompter_).ok);
+    EXPECT_TRUE(review.commit(quiet, prompter_).ok());
   };
   EXPECT_EQ(RunRetrieval(t_.context(), kChecking, ports), RetrieveOutcome::Reviewed);
   EXPECT_EQ(LastRetrieved(kChecking), "2026-12-10");

@@ -17,7 +17,7 @@ class ReconciliationTest : public PlanningTest {
     if (!statementDate.empty()) form->statementDate = statementDate;
     if (!openingDate.empty()) form->openingDate = openingDate;
     StartResult started = StartReconciliation(data(), *form);
-    EXPECT_TRUE(started.status.ok) << started.status.message;
+    EXPECT_TRUE(started.status.ok()) << started.status.message;
     return std::move(*started.reconciliation);
   }
 
@@ -103,7 +103,7 @@ TEST_P(AssetAnswerTest, FinishesByTheAnswer) {
   if (*c.answer != '\0') prompter_.answer(c.answer);
 
   const FinishResult f = r.FinishReconciliation(prompter_);
-  ASSERT_TRUE(f.status.ok) << f.status.message;
+  ASSERT_TRUE(f.status.ok()) << f.status.message;
   EXPECT_EQ(f.outcome, c.outcome);
   EXPECT_TRUE(r.finished());
   if (*c.answer == '\0') {
@@ -161,7 +161,7 @@ TEST_F(ReconciliationTest, CancelLeavesEverythingAndTheReconciliationOpen) {
   const std::string before = Snapshot();
   prompter_.answer("Cancel");
   const FinishResult f = r.FinishReconciliation(prompter_);
-  EXPECT_TRUE(f.status.declined);
+  EXPECT_TRUE(f.status.declined());
   EXPECT_EQ(f.outcome, FinishOutcome::Cancelled);
   EXPECT_FALSE(r.finished());
   EXPECT_EQ(Snapshot(), before);
@@ -194,7 +194,7 @@ TEST_F(ReconciliationTest, FinishLaterWritesCorrectedAmountsToBothSidesOfATransf
   Reconciliation r = Start(kChecking, "500.00");
   ASSERT_EQ(r.candidates().size(), 1u);
   r.tick(transfer);
-  ASSERT_TRUE(r.EditCandidateAmount(0, CandidateColumn::Payment, "55.00").ok);
+  ASSERT_TRUE(r.EditCandidateAmount(0, CandidateColumn::Payment, "55.00").ok());
   EXPECT_EQ(r.candidates()[0].payment, Money(5500));
   EXPECT_EQ(Row(transfer).amount, Money(-5000));  // nothing written before finishing
   EXPECT_EQ(r.summary().difference, Money(5500));
@@ -280,18 +280,18 @@ TEST_F(ReconciliationTest, AmountEditsAreRefusedOnSplitsTheOtherSideAndNonMoney)
   AssetStatement();
   ASSERT_TRUE(ledger::SaveSplitLines(data(), payment_,
                                      {{std::nullopt, "", "a", "100.00", ""}, {std::nullopt, "", "b", "20.00", ""}}, {})
-                  .ok);
+                  .ok());
   Reconciliation r = Start(kChecking, "0");
   ASSERT_TRUE(r.candidates()[0].split);
   EXPECT_EQ(r.candidates()[0].splitMark(), "1");
   const Status split = r.EditCandidateAmount(0, CandidateColumn::Payment, "1.00");
   EXPECT_EQ(split.message, "Cannot change the amount for a split transaction.");
   const Status otherSide = r.EditCandidateAmount(1, CandidateColumn::Payment, "1.00");
-  EXPECT_FALSE(otherSide.ok);
+  EXPECT_FALSE(otherSide.ok());
   EXPECT_TRUE(otherSide.message.empty());
-  EXPECT_FALSE(r.EditCandidateAmount(1, CandidateColumn::Deposit, "eighty").ok);
+  EXPECT_FALSE(r.EditCandidateAmount(1, CandidateColumn::Deposit, "eighty").ok());
   EXPECT_EQ(r.candidates()[1].deposit, Money(8000));
-  EXPECT_TRUE(r.EditCandidateAmount(1, CandidateColumn::Deposit, "85").ok);
+  EXPECT_TRUE(r.EditCandidateAmount(1, CandidateColumn::Deposit, "85").ok());
   EXPECT_EQ(r.candidates()[1].deposit, Money(8500));
 }
 
@@ -309,12 +309,12 @@ TEST_F(ReconciliationTest, ReconciledBalanceFollowsTicksCorrectionsAndRebuilds) 
   EXPECT_EQ(r.ComputeReconciledBalance(), opening - Money(12000));
   ASSERT_TRUE(r.tickRow(1));
   EXPECT_EQ(r.ComputeReconciledBalance(), opening - Money(4000));
-  ASSERT_TRUE(r.EditCandidateAmount(1, CandidateColumn::Deposit, "100.00").ok);
+  ASSERT_TRUE(r.EditCandidateAmount(1, CandidateColumn::Deposit, "100.00").ok());
   EXPECT_EQ(r.ComputeReconciledBalance(), opening - Money(2000));
   ASSERT_TRUE(r.tickRow(0, false));
   EXPECT_EQ(r.ComputeReconciledBalance(), opening + Money(10000));
   EXPECT_FALSE(r.tickRow(2));
-  ASSERT_TRUE(r.EditCandidateAmount(0, CandidateColumn::Payment, "1.00").ok);  // unticked: no change
+  ASSERT_TRUE(r.EditCandidateAmount(0, CandidateColumn::Payment, "1.00").ok());  // unticked: no change
   EXPECT_EQ(r.ComputeReconciledBalance(), opening + Money(10000));
 
   r.setShowAll(true);
@@ -340,7 +340,7 @@ TEST_F(ReconciliationTest, PreviewWritesNothing) {
   auto form = ProposeStatement(data(), kChecking);
   form->closingText = "460";
   const StartResult preview = PreviewReconciliation(data(), *form);
-  ASSERT_TRUE(preview.status.ok);
+  ASSERT_TRUE(preview.status.ok());
   EXPECT_EQ(preview.reconciliation->candidates().size(), 2u);
   EXPECT_EQ(Snapshot(), before);
 }
@@ -371,13 +371,13 @@ TEST_F(ReconciliationTest, FinishingIsAllOrNothing) {
   for (int i = 1; i <= 6; ++i) rows.push_back(Add(kChecking, "10.00", "2026-11-1" + std::to_string(i)));
   Reconciliation r = Start(kChecking, "450.00");
   TickAll(r);
-  ASSERT_TRUE(r.EditCandidateAmount(0, CandidateColumn::Payment, "11.00").ok);
+  ASSERT_TRUE(r.EditCandidateAmount(0, CandidateColumn::Payment, "11.00").ok());
   const std::string before = Snapshot();
   Fault(store::FormatSql("BEFORE UPDATE OF Reconciled ON Transactions WHEN OLD.ID = %d", {rows[4]}));
   prompter_.answer("Reconcile");
   const FinishResult f = r.FinishReconciliation(prompter_);
-  EXPECT_FALSE(f.status.ok);
-  EXPECT_TRUE(f.status.fileError);
+  EXPECT_FALSE(f.status.ok());
+  EXPECT_TRUE(f.status.fileError());
   EXPECT_FALSE(r.finished());
   EXPECT_EQ(Snapshot(), before);
 }

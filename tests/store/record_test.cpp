@@ -14,7 +14,7 @@ using tallyvane::testing::TempDir;
 class RecordTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(db_.open((dir_ / "t.vdb").string()).ok);
+    ASSERT_TRUE(db_.open((dir_ / "t.vdb").string()).ok());
     ASSERT_TRUE(db_.exec("CREATE TABLE PayAccounts (ID INTEGER PRIMARY KEY, PayName TEXT, Notes TEXT, "
                          "Category INTEGER, Deleted INTEGER)"));
   }
@@ -265,8 +265,8 @@ TEST_F(RecordTest, FailedWriteIsReportedAndGuardRollsBackEveryRow) {
       EXPECT_FALSE(r.isDirty());  // cleared whatever the outcome
     }
     const Status committed = guard.commit();
-    EXPECT_FALSE(committed.ok);
-    EXPECT_TRUE(committed.fileError);
+    EXPECT_FALSE(committed.ok());
+    EXPECT_TRUE(committed.fileError());
     EXPECT_NE(committed.message.find("injected fault"), std::string::npos);
   }
   EXPECT_EQ(Count("SELECT COUNT(*) FROM PayAccounts"), 0);
@@ -291,7 +291,7 @@ TEST_F(RecordTest, NestedGuardsAreSavepoints) {
       ReleaseRecord(r);
       inner.rollback();
     }
-    EXPECT_TRUE(outer.commit().ok);
+    EXPECT_TRUE(outer.commit().ok());
   }
   EXPECT_EQ(Count("SELECT COUNT(*) FROM PayAccounts"), 1);
   EXPECT_EQ(QueryFirstText(db_, "SELECT PayName FROM PayAccounts"), "kept");
@@ -307,7 +307,7 @@ TEST_F(RecordTest, GuardWithoutCommitRollsBack) {
 
 TEST_F(RecordTest, LockedFileFailsPastBusyTimeout) {
   Db other;
-  ASSERT_TRUE(other.open((dir_ / "t.vdb").string(), 50).ok);
+  ASSERT_TRUE(other.open((dir_ / "t.vdb").string(), 50).ok());
   ASSERT_TRUE(db_.exec("BEGIN EXCLUSIVE"));
   Table payees(other, "PayAccounts");
   {
@@ -316,7 +316,7 @@ TEST_F(RecordTest, LockedFileFailsPastBusyTimeout) {
     NewRecord(payees, r);
     r.SetText("PayName", "blocked");
     ReleaseRecord(r);
-    EXPECT_FALSE(guard.commit().ok);
+    EXPECT_FALSE(guard.commit().ok());
   }
   ASSERT_TRUE(db_.exec("COMMIT"));
   EXPECT_EQ(Count("SELECT COUNT(*) FROM PayAccounts"), 0);

@@ -87,7 +87,7 @@ TestData::TestData() : paths_(PathsIn(dir_.path())) {
   EXPECT_EQ(provision.outcome, store::ProvisionOutcome::Copied);
   context_ = std::make_unique<store::DataContext>(paths_, UsLocale());
   const store::Status opened = context_->OpenDataContext();
-  EXPECT_TRUE(opened.ok) << opened.message;
+  EXPECT_TRUE(opened.ok()) << opened.message;
 }
 
 }  // namespace tallyvane::testing

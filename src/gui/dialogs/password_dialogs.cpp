@@ -97,7 +97,7 @@ bool ChangePasswordDialog::save() {
   }
   const store::Status status = app::ChangePassword(context_.data.db(), form, context_.prompter, mail);
   if (!status) {
-    if (status.fileError) ShowStatus(context_.prompter, status);
+    if (status.fileError()) ShowStatus(context_.prompter, status);
     FocusRefusedField(context_.prompter, status);
     return false;
   }
