@@ -144,7 +144,7 @@ int main() {
   store::DataContext data(paths, store::SystemLocale{});
   {
     // As the program leaves a file it has used: its lookup indexes made.
-    if (!data.OpenDataContext()) return 1;
+    if (!data.openDataContext()) return 1;
     data.close();
   }
   app::InstallOutcome outcome = app::InstallOutcome::Failed;

@@ -418,7 +418,7 @@ Status RestoreData(const store::Paths& paths, const store::Clock& clock, store::
   const bool wasOpen = open != nullptr && open->db().isOpen();
   if (wasOpen) open->close();
   auto reopen = [&] {
-    if (wasOpen) static_cast<void>(open->OpenDataContext());
+    if (wasOpen) static_cast<void>(open->openDataContext());
   };
 
   std::error_code ec;

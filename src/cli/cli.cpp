@@ -330,14 +330,14 @@ int RunCli(int argc, char** argv, std::istream& in, std::ostream& out, std::ostr
       err << "The template data file " << provision.templatePath.string()
           << " could not be copied; an empty data file is used.\n";
     }
-    if (const store::Status opened = data.OpenDataContext(); !opened) {
+    if (const store::Status opened = data.openDataContext(); !opened) {
       err << opened.message << '\n';
       return kExitFile;
     }
     // A protected file opens only with its password; "password check" does
     // its own asking.
     const bool checksItself = chosen->words.size() == 2 && chosen->words[0] == "password" && chosen->words[1] == "check";
-    if (!checksItself && store::isPasswordSet(data.db())) {
+    if (!checksItself && store::IsPasswordSet(data.db())) {
       if (!password) {
         err << app::kPasswordPrompt << '\n';
         return kExitPassword;

@@ -49,7 +49,7 @@ int PasswordCheck(Session& session, Args& args) {
   std::vector<std::string> rest;
   if (const auto code = session.finishArgs(args, rest)) return *code;
   if (rest.size() != 1) return session.usage("password check needs the password");
-  if (!store::isPasswordSet(session.data.db())) return kExitDone;
+  if (!store::IsPasswordSet(session.data.db())) return kExitDone;
   app::StartupPasswordPrompt prompt(session.data.db(), session.settings);
   const auto answer = prompt.submit(rest[0]);
   if (answer.outcome == app::StartupPasswordPrompt::Outcome::Accepted) return kExitDone;
@@ -80,7 +80,7 @@ Json AccountJson(Session& session, AccountKey key, bool details) {
     if (choice.key == type) typeName = choice.name;
   }
   const bool investment = type == ledger::kInvestmentAccountType;
-  const store::SecretsRead secrets = store::readAccountSecrets(db, ledger::KeyText(key));
+  const store::SecretsRead secrets = store::ReadAccountSecrets(db, ledger::KeyText(key));
   // The accounts panel's valuation.
   const Money balance = investment ? planning::InvestmentAccountValue(session.data, key)
                                    : ledger::AccountBalanceNow(session.data, key);

@@ -29,7 +29,7 @@ int ImportOfx(Session& session, Args& args) {
   std::optional<import::ImportReview> review;
   {
     // The file's text is let go once the review has read its rows.
-    const import::StatementText file = import::readStatementFile(rest[1]);
+    const import::StatementText file = import::ReadStatementFile(rest[1]);
     if (!file.ok) {
       session.err << file.message << '\n';
       return kExitFile;

@@ -119,7 +119,7 @@ int FiCheck(Session& session, Args& args) {
   std::vector<std::string> rest;
   if (const auto code = session.finishArgs(args, rest)) return *code;
   if (!rest.empty()) return session.usage("unexpected " + rest[0]);
-  const bool tampered = online::isDirectoryTampered(session.data);
+  const bool tampered = online::IsDirectoryTampered(session.data);
   if (session.json) {
     session.out << Json::object().set("tampered", tampered).dump() << '\n';
   } else {
@@ -127,10 +127,10 @@ int FiCheck(Session& session, Args& args) {
   }
   if (!tampered) return kExitDone;
   StderrLineProgress progress(session.err);
-  const bool restored = online::offerRestore(session.data, online::ReadOnlineSettings(session.settings), progress,
+  const bool restored = online::OfferRestore(session.data, online::ReadOnlineSettings(session.settings), progress,
                                              session.prompter, TraceTo(session.err));
   if (!restored) return kExitRefused;
-  return online::isDirectoryTampered(session.data) ? kExitRefused : kExitDone;
+  return online::IsDirectoryTampered(session.data) ? kExitRefused : kExitDone;
 }
 
 int FiRestore(Session& session, Args& args) {
@@ -138,7 +138,7 @@ int FiRestore(Session& session, Args& args) {
   if (const auto code = session.finishArgs(args, rest)) return *code;
   if (!rest.empty()) return session.usage("unexpected " + rest[0]);
   StderrLineProgress progress(session.err);
-  const online::DownloadResult result = online::restoreDirectory(
+  const online::DownloadResult result = online::RestoreDirectory(
       session.data, online::ReadOnlineSettings(session.settings), progress, session.prompter, TraceTo(session.err));
   const auto listed = static_cast<long long>(online::ListInstitutions(session.data).size());
   if (session.json) {

@@ -187,7 +187,7 @@ std::optional<int> Apply(Session& session, planning::Reconciliation& rec, const 
     if (!index) return session.usage("transaction " + std::to_string(key) + " is not in the list");
     const auto column =
         rec.candidates()[*index].payment ? planning::CandidateColumn::Payment : planning::CandidateColumn::Deposit;
-    const Status status = rec.EditCandidateAmount(*index, column, text);
+    const Status status = rec.editCandidateAmount(*index, column, text);
     if (!status) return session.refuse(status);
   }
   return std::nullopt;
@@ -259,7 +259,7 @@ int ReconcileFinish(Session& session, Args& args) {
   if (!started.status) return session.refuse(started.status);
   planning::Reconciliation& rec = *started.reconciliation;
   if (const auto code = Apply(session, rec, r)) return *code;
-  const planning::FinishResult finished = rec.FinishReconciliation(session.prompter);
+  const planning::FinishResult finished = rec.finishReconciliation(session.prompter);
   Json doc = Json::object();
   SetSummary(session, doc, finished.summary);
   const char* outcome = finished.outcome == planning::FinishOutcome::Reconciled      ? "reconciled"

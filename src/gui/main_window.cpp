@@ -110,7 +110,7 @@ void OpenBook(GuiContext& context) {
         "The starting data file " + provision.templatePath.string() + " could not be copied; an empty data file is used.",
         store::Icon::Warning);
   }
-  if (const store::Status opened = data.OpenDataContext(); !opened) {
+  if (const store::Status opened = data.openDataContext(); !opened) {
     context.prompter.message("Tallyvane", opened.message, store::Icon::Error);
   }
 }
@@ -574,7 +574,7 @@ void MainWindow::start() {
     show();
   }
 
-  if (context_.data.db().isOpen() && store::isPasswordSet(context_.data.db())) {
+  if (context_.data.db().isOpen() && store::IsPasswordSet(context_.data.db())) {
     scheduleEvent(PasswordEvent, 0);
     return;
   }
@@ -937,7 +937,7 @@ void MainWindow::updateActions() {
   }
   transferFunds_->setEnabled(open && anyBank);
   for (QAction* action : {addAccount_, viewAccounts_, categories_, payees_}) action->setEnabled(open);
-  const bool protectedBook = open && store::isPasswordSet(context_.data.db());
+  const bool protectedBook = open && store::IsPasswordSet(context_.data.db());
   changePassword_->setEnabled(open);
   changePassword_->setText(protectedBook ? tr("Change &Password...") : tr("Add &Password..."));
   removePassword_->setEnabled(protectedBook);

@@ -63,7 +63,7 @@ ImportReview ImportReview::Open(DataContext& data, AccountKey account, std::stri
   const store::RegionalSettings& regional = data.regional();
   // The payee's remembered category for each description, looked up once.
   std::unordered_map<std::string, std::string> categoryOf;
-  std::vector<ImportCandidate> candidates = parseOfxStatement(regional, cutToOfxBody(statement));
+  std::vector<ImportCandidate> candidates = ParseOfxStatement(regional, CutToOfxBody(statement));
   review.rows_.reserve(candidates.size());
   for (ImportCandidate& candidate : candidates) {
     ReviewRow row;
@@ -352,7 +352,7 @@ Status ImportReview::commit(store::Progress& progress, store::Prompter& prompter
     store::Table accounts(data.db(), "Accounts");
     store::Record account;
     if (store::LoadRecord(accounts, account, ledger::KeyText(account_))) {
-      account.SetText("LastRetrieved", ledger::TodayText(data));
+      account.setText("LastRetrieved", ledger::TodayText(data));
     }
   }
   ledger::UpdateCurrentBalance(data, account_);

@@ -166,9 +166,9 @@ void ReadSignOnStatus(std::string_view body, int32_t& code, std::string& message
   markup::Document document;
   std::string error;
   markup::LooseMarkupParser parser;
-  parser.setLeafElements(import::ofxLeafElements());
-  parser.parse(import::cutToOfxBody(body), error, document);
-  const markup::Node ofx = markup::findChild(document.root(), "OFX");
+  parser.setLeafElements(import::OfxLeafElements());
+  parser.parse(import::CutToOfxBody(body), error, document);
+  const markup::Node ofx = markup::FindChild(document.root(), "OFX");
   if (!ofx) return;
   markup::Node signOn;
   for (markup::Node child = ofx.firstChild(); child; child = child.nextSibling()) {
@@ -177,13 +177,13 @@ void ReadSignOnStatus(std::string_view body, int32_t& code, std::string& message
       break;
     }
   }
-  const markup::Node status = markup::findChild(markup::findChild(signOn, "SONRS"), "STATUS");
+  const markup::Node status = markup::FindChild(markup::FindChild(signOn, "SONRS"), "STATUS");
   if (!status) return;
-  code = store::ParseInt32Prefix(markup::childText(status, "CODE"));
-  message = markup::childText(status, "MESSAGE");
+  code = store::ParseInt32Prefix(markup::ChildText(status, "CODE"));
+  message = markup::ChildText(status, "MESSAGE");
 }
 
-ExchangeResult exchangeOfx(std::string_view request, store::Progress& progress, ExchangeResponse& response,
+ExchangeResult ExchangeOfx(std::string_view request, store::Progress& progress, ExchangeResponse& response,
                            const ExchangeOptions& options) {
   response = {};
   const auto parsed = ParseRequest(request);

@@ -37,9 +37,9 @@ struct ExchangeResponse {
   std::string refusal;
 };
 
-// `request` is the text buildBankRequest or buildCreditCardRequest made. The
+// `request` is the text BuildBankRequest or BuildCreditCardRequest made. The
 // connection goes to the port the Host header names, over TLS only.
-[[nodiscard]] ExchangeResult exchangeOfx(std::string_view request, store::Progress& progress,
+[[nodiscard]] ExchangeResult ExchangeOfx(std::string_view request, store::Progress& progress,
                                          ExchangeResponse& response, const ExchangeOptions& options = {});
 
 // The sign-on CODE and MESSAGE of a response body.

@@ -244,7 +244,7 @@ MailSettings ReadMailSettings(const store::Settings& settings) {
   if (security >= 0 && security <= 2) mail.security = static_cast<MailSecurity>(security);
   mail.user = settings.readString(kEmailSection, kUserKey);
   const std::string stored = settings.readString(kEmailSection, kPasswordKey);
-  if (!stored.empty()) mail.password = store::unprotectText(store::kDefaultProtectionKey, stored);
+  if (!stored.empty()) mail.password = store::UnprotectText(store::kDefaultProtectionKey, stored);
   mail.from = settings.readString(kEmailSection, kFromKey);
   mail.caFile = settings.readString(kEmailSection, kCaFileKey);
   return mail;
@@ -257,7 +257,7 @@ bool WriteMailSettings(store::Settings& settings, const MailSettings& mail) {
   ok = settings.writeString(kEmailSection, kUserKey, mail.user) && ok;
   ok = settings.writeString(kEmailSection, kPasswordKey,
                             mail.password.empty() ? std::string()
-                                                  : store::protectText(store::kDefaultProtectionKey, mail.password)) &&
+                                                  : store::ProtectText(store::kDefaultProtectionKey, mail.password)) &&
        ok;
   ok = settings.writeString(kEmailSection, kFromKey, mail.from) && ok;
   if (!mail.caFile.empty() || !settings.readString(kEmailSection, kCaFileKey).empty()) {

@@ -499,7 +499,7 @@ TEST_F(RestoreTest, AKillAtAnyStepLeavesTheOldOrTheRestoredFolder) {
 
     // Put the old folder back for the next step; a leftover of the killed
     // run must not get in the way of a restore.
-    ASSERT_TRUE(data_.context().OpenDataContext().ok());
+    ASSERT_TRUE(data_.context().openDataContext().ok());
     ASSERT_TRUE(data_.db().exec("UPDATE Accounts SET AcctName = 'Old Account' WHERE ID = 1"));
     Write(data_.paths().dataDir / "which.txt", "old");
   }

@@ -109,7 +109,7 @@ TEST_F(InstallTest, UpgradesThenReseedsThenMovesCredentialsThenRebuilds) {
     store::Db db;
     ASSERT_TRUE(db.open(paths_.dataFile().string()).ok());
     EXPECT_EQ(store::QueryFirstText(db, "SELECT Value FROM Variables WHERE ID = 'IACKV'"), "1") << c.name;
-    const store::SecretsRead secrets = store::readAccountSecrets(db, "1");
+    const store::SecretsRead secrets = store::ReadAccountSecrets(db, "1");
     EXPECT_EQ(secrets.values.accountNumber, "12345678") << c.name;
     EXPECT_EQ(secrets.values.routingNumber, "021000021") << c.name;
   }
@@ -154,7 +154,7 @@ TEST_F(InstallTest, LeavesCredentialsMovedEarlierAsTheyAre) {
   {
     store::Db db;
     ASSERT_TRUE(db.open(paths_.dataFile().string()).ok());
-    ASSERT_TRUE(store::writeAccountSecrets(db, "1", {"0", "111", "222", "me", "pw"}));
+    ASSERT_TRUE(store::WriteAccountSecrets(db, "1", {"0", "111", "222", "me", "pw"}));
   }
   auto variables = [&] {
     store::Db db;

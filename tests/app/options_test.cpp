@@ -63,7 +63,7 @@ TEST(OptionsSheet, ThePasswordDialogsDecideTheBox) {
     SetPasswordBox(sheet, c.tick, data.db(), dialogs);
     EXPECT_EQ(dialogs.opened, std::vector<std::string>{c.dialog}) << c.name;
     EXPECT_EQ(sheet.passwordProtected, c.box) << c.name;
-    EXPECT_EQ(store::isPasswordSet(data.db()), c.box) << c.name;
+    EXPECT_EQ(store::IsPasswordSet(data.db()), c.box) << c.name;
   }
 }
 

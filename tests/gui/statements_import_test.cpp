@@ -65,7 +65,7 @@ class StatementWindowTest : public DialogTest {
 
 TEST_F(StatementWindowTest, ReviewUntickRecategoriseCommitThenEverythingWrittenIsMarked) {
   if (!std::filesystem::exists(kCorpusChecking)) GTEST_SKIP() << "no statement corpus";
-  const import::StatementText file = import::readStatementFile(kCorpusChecking);
+  const import::StatementText file = import::ReadStatementFile(kCorpusChecking);
   ASSERT_TRUE(file.ok) << file.message;
   const int64_t before = Count(kChecking);
   const std::string currentBefore = Text("SELECT AcctCurrentBal FROM Accounts WHERE ID = 1");

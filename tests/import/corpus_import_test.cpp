@@ -39,7 +39,7 @@ TEST_F(LedgerTest, CorpusStatementsImportOnceAndOnlyOnce) {
   int imported = 0;
   for (const auto& path : files) {
     SCOPED_TRACE(path.string());
-    const import::StatementText file = import::readStatementFile(path);
+    const import::StatementText file = import::ReadStatementFile(path);
     if (!file.ok) continue;
     store::MemorySettings settings;
     AccountForm form;

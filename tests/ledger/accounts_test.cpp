@@ -121,7 +121,7 @@ TEST_F(LedgerTest, MaskedAccountNumberRoundTripsAndSecretsSurviveRenameAndPasswo
   edit.description = "new description changes the key";
   edit.accountNumber = view->maskedNumber;
   ASSERT_TRUE(SaveAccountForm(data(), settings, edit).ok());
-  auto secrets = store::readAccountSecrets(db(), KeyText(key));
+  auto secrets = store::ReadAccountSecrets(db(), KeyText(key));
   EXPECT_TRUE(secrets.ok);
   EXPECT_EQ(secrets.values.accountNumber, "123456789");
   EXPECT_EQ(secrets.values.routingNumber, std::string(24, '9'));
@@ -130,15 +130,15 @@ TEST_F(LedgerTest, MaskedAccountNumberRoundTripsAndSecretsSurviveRenameAndPasswo
   edit.accountNumber = "****9999";
   EXPECT_EQ(SaveAccountForm(data(), settings, edit).message, "Please enter a valid account number.");
 
-  ASSERT_TRUE(store::setPasswordSettings(db(), {"NewPass1", "hint", "me@example.org"}).ok());
-  secrets = store::readAccountSecrets(db(), KeyText(key));
+  ASSERT_TRUE(store::SetPasswordSettings(db(), {"NewPass1", "hint", "me@example.org"}).ok());
+  secrets = store::ReadAccountSecrets(db(), KeyText(key));
   EXPECT_TRUE(secrets.ok);
   EXPECT_EQ(secrets.values.accountNumber, "123456789");
   EXPECT_EQ(secrets.values.password, "s3cret");
   // The old columns hold decoys only.
   store::Record row;
   ASSERT_TRUE(LoadActiveAccount(data(), key, row));
-  EXPECT_EQ(row.GetProtected("AcctNumber").front(), '\\');
+  EXPECT_EQ(row.getProtected("AcctNumber").front(), '\\');
 }
 
 TEST_F(LedgerTest, TamperedSecureRowReadsEmptyWithTheSecurityWarning) {
@@ -192,9 +192,9 @@ TEST_F(LedgerTest, DeletingAnAccountKeepsReconciledRowsAndLeavesBudgets) {
   EXPECT_EQ(Number("SELECT Deleted FROM ScheduledTransactions WHERE ID = 1"), 1);
   store::Record row;
   ASSERT_TRUE(LoadActiveAccount(data(), kCard, row, true));
-  EXPECT_TRUE(row.GetFlag("Deleted"));
-  EXPECT_EQ(row.GetInt64("AcctStartingBal"), 0);
-  EXPECT_EQ(row.GetProtectedBare("AcctUserPass").size(), 19u);
+  EXPECT_TRUE(row.getFlag("Deleted"));
+  EXPECT_EQ(row.getInt64("AcctStartingBal"), 0);
+  EXPECT_EQ(row.getProtectedBare("AcctUserPass").size(), 19u);
 }
 
 TEST_F(LedgerTest, TheLastAccountsCannotAllBeDeleted) {

@@ -60,11 +60,11 @@ TEST_F(LedgerTest, KilledMidTransferLeavesNoHalfPair) {
     store::Table table(other, "Transactions");
     store::Record first;
     store::NewRecord(table, first);
-    first.SetInt("Account", 1);
-    first.SetInt64("Amount", -500);
-    first.SetInt("ReferencedAccount", 2);
-    first.SetText("TransactionDate", "2026-12-01");
-    first.SetText("Deleted", "0");
+    first.setInt("Account", 1);
+    first.setInt64("Amount", -500);
+    first.setInt("ReferencedAccount", 2);
+    first.setText("TransactionDate", "2026-12-01");
+    first.setText("Deleted", "0");
     store::SaveRecord(first);
     _exit(9);  // killed before the partner row and the commit
   }

@@ -70,7 +70,7 @@ TEST(SmtpMailTransport, LogsInWithTheStoredPassword) {
   // The password is stored protected, never as typed.
   const std::string stored = settings.readString("Email", "Password");
   EXPECT_NE(stored, "s3cret pass");
-  EXPECT_EQ(store::unprotectText(store::kDefaultProtectionKey, stored), "s3cret pass");
+  EXPECT_EQ(store::UnprotectText(store::kDefaultProtectionKey, stored), "s3cret pass");
 
   MailSettings read = ReadMailSettings(settings);
   read.timeoutSeconds = 10;

@@ -91,7 +91,7 @@ TEST(Provision, MissingTemplateOpensAnEmptyDatabaseWithDefaults) {
   EXPECT_EQ(result.templatePath, dir / "nowhere.vdb");
   EXPECT_FALSE(std::filesystem::exists(paths.dataFile()));
   DataContext context(paths, UsLocale());
-  ASSERT_TRUE(context.OpenDataContext().ok());
+  ASSERT_TRUE(context.openDataContext().ok());
   EXPECT_EQ(context.regional().currencySymbol, "$");
   EXPECT_EQ(context.regional().currencyDigits, 2);
 }
@@ -112,7 +112,7 @@ TEST(Provision, MigrationRewritesPlainProtectedColumnsOnce) {
   Paths paths = PathsIn(dir.path());
   ASSERT_TRUE(EnsureDataDir(paths).ok());
   std::filesystem::copy_file(paths.templateFile, paths.dataFile());
-  const std::string protectedNotes = "." + protectText(kDefaultProtectionKey, "already");
+  const std::string protectedNotes = "." + ProtectText(kDefaultProtectionKey, "already");
   {
     Db db;
     ASSERT_TRUE(db.open(paths.dataFile().string()).ok());
@@ -133,12 +133,12 @@ TEST(Provision, MigrationRewritesPlainProtectedColumnsOnce) {
   Table accounts(db, "Accounts");
   Record r;
   ASSERT_TRUE(LoadRecord(accounts, r, "1"));
-  EXPECT_EQ(r.GetString("AcctDescription").front(), '.');
-  EXPECT_EQ(r.GetProtected("AcctDescription"), "plain desc");
-  EXPECT_EQ(r.GetProtected("AcctNumber"), "12345");
+  EXPECT_EQ(r.getString("AcctDescription").front(), '.');
+  EXPECT_EQ(r.getProtected("AcctDescription"), "plain desc");
+  EXPECT_EQ(r.getProtected("AcctNumber"), "12345");
   ASSERT_TRUE(LoadRecord(accounts, r, "3"));  // deleted rows too
-  EXPECT_EQ(r.GetProtected("RoutingNumber"), "r-plain");
-  EXPECT_EQ(r.GetString("RoutingNumber").front(), '.');
+  EXPECT_EQ(r.getProtected("RoutingNumber"), "r-plain");
+  EXPECT_EQ(r.getString("RoutingNumber").front(), '.');
   ReleaseRecord(r);
   EXPECT_EQ(QueryFirstText(db, "SELECT FIUrl FROM FinancialInstitutions WHERE ID = 1").front(), '.');
   EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM Saves WHERE ID = 2"), 0);
@@ -158,7 +158,7 @@ TEST(OpenDataContext, DamagedFileIsRefusedWithAMessage) {
   ASSERT_TRUE(EnsureDataDir(paths).ok());
   std::ofstream(paths.dataFile(), std::ios::binary) << std::string(4096, '\x5a');
   DataContext context(paths, UsLocale());
-  const Status opened = context.OpenDataContext();
+  const Status opened = context.openDataContext();
   EXPECT_FALSE(opened.ok());
   EXPECT_TRUE(opened.fileError());
   EXPECT_NE(opened.message.find("cannot be read"), std::string::npos);
@@ -196,7 +196,7 @@ TEST(OpenDataContext, FileMadeBeforeTheNameIndexesGainsThemOnce) {
   };
   for (int open = 0; open < 2; ++open) {
     DataContext context(paths, UsLocale());
-    ASSERT_TRUE(context.OpenDataContext().ok());
+    ASSERT_TRUE(context.openDataContext().ok());
     Db& db = context.db();
     for (const char* name : names) {
       EXPECT_EQ(Count(db, FormatSql("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = '%s'", {name})),

@@ -27,15 +27,15 @@ class RecordTest : public ::testing::Test {
 
 TEST_F(RecordTest, FirstKeyCreatesRecordKeysRowThenCounts) {
   Table payees(db_, "PayAccounts");
-  EXPECT_EQ(payees.NextKey(), "1");
+  EXPECT_EQ(payees.nextKey(), "1");
   EXPECT_EQ(QueryFirstText(db_, "SELECT NextKey FROM RecordKeys WHERE ListName = 'PayAccounts'"), "2");
-  EXPECT_EQ(payees.NextKey(), "2");
+  EXPECT_EQ(payees.nextKey(), "2");
   ASSERT_TRUE(db_.exec("UPDATE RecordKeys SET NextKey = '41' WHERE ListName = 'PayAccounts'"));
-  EXPECT_EQ(payees.NextKey(), "41");
+  EXPECT_EQ(payees.nextKey(), "41");
   EXPECT_EQ(QueryFirstText(db_, "SELECT NextKey FROM RecordKeys WHERE ListName = 'PayAccounts'"), "42");
   // Each table counts on its own.
   Table other(db_, "Budgets");
-  EXPECT_EQ(other.NextKey(), "1");
+  EXPECT_EQ(other.nextKey(), "1");
 }
 
 TEST_F(RecordTest, KeysAreNeverReusedAfterDelete) {
@@ -44,7 +44,7 @@ TEST_F(RecordTest, KeysAreNeverReusedAfterDelete) {
   {
     Record r;
     NewRecord(payees, r);
-    r.SetText("PayName", "A");
+    r.setText("PayName", "A");
     first = r.key();
   }
   ASSERT_TRUE(DeleteRow(payees, first));
@@ -57,10 +57,10 @@ TEST_F(RecordTest, InsertWritesAllFieldsUpdateOnlyChanged) {
   Table payees(db_, "PayAccounts");
   Record r;
   NewRecord(payees, r);
-  r.SetText("PayName", "Grocer");
-  r.SetText("Notes", "weekly");
-  r.SetInt("Category", 0);
-  r.SetFlag("Deleted", false);
+  r.setText("PayName", "Grocer");
+  r.setText("Notes", "weekly");
+  r.setInt("Category", 0);
+  r.setFlag("Deleted", false);
   EXPECT_EQ(SaveStatementText(r),
             "INSERT INTO PayAccounts (ID, PayName, Notes, Category, Deleted) VALUES ('1', 'Grocer', 'weekly', '0', '0')");
   ASSERT_TRUE(SaveRecord(r));
@@ -69,7 +69,7 @@ TEST_F(RecordTest, InsertWritesAllFieldsUpdateOnlyChanged) {
 
   Record loaded;
   ASSERT_TRUE(LoadRecord(payees, loaded, "1"));
-  loaded.SetText("Notes", "monthly");
+  loaded.setText("Notes", "monthly");
   EXPECT_EQ(SaveStatementText(loaded), "UPDATE PayAccounts SET Notes = 'monthly' WHERE ID = '1'");
   ReleaseRecord(loaded);
   EXPECT_EQ(QueryFirstText(db_, "SELECT Notes FROM PayAccounts WHERE ID = 1"), "monthly");
@@ -81,8 +81,8 @@ TEST_F(RecordTest, SettingTheSameValueLeavesRecordClean) {
   Table payees(db_, "PayAccounts");
   Record r;
   ASSERT_TRUE(LoadRecord(payees, r, "7"));
-  r.SetText("PayName", "Same");
-  r.SetInt("Category", 0);
+  r.setText("PayName", "Same");
+  r.setInt("Category", 0);
   EXPECT_FALSE(r.isDirty());
   // A trigger would reveal any write at release.
   ASSERT_TRUE(db_.exec("CREATE TRIGGER NoWrites BEFORE UPDATE ON PayAccounts BEGIN SELECT RAISE(ABORT, 'x'); END"));
@@ -98,7 +98,7 @@ TEST_F(RecordTest, QuotesPercentBackslashAndUnicodeRoundTrip) {
   for (const std::string& value : values) {
     Record r;
     NewRecord(payees, r);
-    r.SetText("PayName", value);
+    r.setText("PayName", value);
     keys.push_back(r.key());
     if (value == "O'Brien") {
       EXPECT_NE(SaveStatementText(r).find("'O''Brien'"), std::string::npos);
@@ -107,7 +107,7 @@ TEST_F(RecordTest, QuotesPercentBackslashAndUnicodeRoundTrip) {
   for (std::size_t i = 0; i < keys.size(); ++i) {
     Record r;
     ASSERT_TRUE(LoadRecord(payees, r, keys[i]));
-    EXPECT_EQ(r.GetString("PayName"), values[i]);
+    EXPECT_EQ(r.getString("PayName"), values[i]);
   }
 }
 
@@ -126,16 +126,16 @@ TEST_F(RecordTest, FieldReadsTable) {
   Table payees(db_, "PayAccounts");
   Record r;
   ASSERT_TRUE(LoadRecord(payees, r, "3"));
-  EXPECT_EQ(r.GetInt("PayName", 99), 12);
-  EXPECT_EQ(r.GetInt("Notes", 99), 0);      // empty reads 0
-  EXPECT_EQ(r.GetInt("Category", 99), 0);   // NULL reads as empty
-  EXPECT_EQ(r.GetInt("Missing", 99), 99);   // absent gives the default
-  EXPECT_EQ(r.GetInt("Deleted"), -7);
-  EXPECT_TRUE(r.GetFlag("Deleted"));
-  EXPECT_TRUE(r.GetFlag("Missing", true));
-  EXPECT_EQ(r.GetInt64("Missing"), 0);
-  EXPECT_DOUBLE_EQ(r.GetReal("Notes"), 0.75);
-  EXPECT_EQ(r.GetText("Missing", "dflt"), "dflt");
+  EXPECT_EQ(r.getInt("PayName", 99), 12);
+  EXPECT_EQ(r.getInt("Notes", 99), 0);      // empty reads 0
+  EXPECT_EQ(r.getInt("Category", 99), 0);   // NULL reads as empty
+  EXPECT_EQ(r.getInt("Missing", 99), 99);   // absent gives the default
+  EXPECT_EQ(r.getInt("Deleted"), -7);
+  EXPECT_TRUE(r.getFlag("Deleted"));
+  EXPECT_TRUE(r.getFlag("Missing", true));
+  EXPECT_EQ(r.getInt64("Missing"), 0);
+  EXPECT_DOUBLE_EQ(r.getReal("Notes"), 0.75);
+  EXPECT_EQ(r.getText("Missing", "dflt"), "dflt");
   EXPECT_FALSE(r.hasField("ID"));  // the key column is the record's key
   EXPECT_EQ(r.key(), "3");
 }
@@ -147,12 +147,12 @@ TEST_F(RecordTest, TextReadsAreCutAt259Characters) {
   {
     Record r;
     NewRecord(payees, r);
-    r.SetText("PayName", longName);
+    r.setText("PayName", longName);
   }
   Record r;
   ASSERT_TRUE(LoadRecord(payees, r, "1"));
-  EXPECT_EQ(r.GetText("PayName").size(), 259u * 2);
-  EXPECT_EQ(r.GetString("PayName"), longName);
+  EXPECT_EQ(r.getText("PayName").size(), 259u * 2);
+  EXPECT_EQ(r.getString("PayName"), longName);
 }
 
 TEST_F(RecordTest, CursorOverEmptyTableIsDoneAtOnce) {
@@ -169,7 +169,7 @@ TEST_F(RecordTest, CursorSavesEachRowBeforeStepping) {
   Record r;
   int rows = 0;
   for (Cursor cursor(payees, r); !cursor.done(); cursor.next()) {
-    r.SetText("Notes", "seen");
+    r.setText("Notes", "seen");
     ++rows;
   }
   EXPECT_EQ(rows, 3);
@@ -182,7 +182,7 @@ TEST_F(RecordTest, LoadOrPrepareInsertsUnderTheGivenKey) {
     Record r;
     LoadOrPrepareRecord(payees, r, "55");
     EXPECT_TRUE(r.storedKey().empty());
-    r.SetText("PayName", "New");
+    r.setText("PayName", "New");
   }
   EXPECT_TRUE(RowExists(payees, "55"));
   EXPECT_FALSE(RowExists(payees, "56"));
@@ -214,21 +214,21 @@ TEST_F(RecordTest, BytesFieldsAreBoundNotQuoted) {
   {
     Record r;
     NewRecord(blobs, r);
-    r.SetBytes("Data", bytes);
-    r.SetText("Name", "n");
+    r.setBytes("Data", bytes);
+    r.setText("Name", "n");
   }
   Record r;
   ASSERT_TRUE(LoadRecord(blobs, r, "1"));
-  EXPECT_EQ(r.GetBytes("Data").value_or(""), bytes);
-  EXPECT_EQ(r.GetText("Data", "x"), "");  // a bytes field reads as empty text
-  r.SetText("Data", "refused");           // text cannot replace bytes
+  EXPECT_EQ(r.getBytes("Data").value_or(""), bytes);
+  EXPECT_EQ(r.getText("Data", "x"), "");  // a bytes field reads as empty text
+  r.setText("Data", "refused");           // text cannot replace bytes
   EXPECT_FALSE(r.isDirty());
-  r.SetBytes("Data", "new");
+  r.setBytes("Data", "new");
   EXPECT_EQ(SaveStatementText(r), "UPDATE Blobs SET Data = ? WHERE ID = '1'");
   ASSERT_TRUE(SaveRecord(r));
   Record again;
   ASSERT_TRUE(LoadRecord(blobs, again, "1"));
-  EXPECT_EQ(again.GetBytes("Data").value_or(""), "new");
+  EXPECT_EQ(again.getBytes("Data").value_or(""), "new");
 }
 
 TEST_F(RecordTest, ProtectedLegacyValueIsRewrittenOnRelease) {
@@ -237,7 +237,7 @@ TEST_F(RecordTest, ProtectedLegacyValueIsRewrittenOnRelease) {
   {
     Record r;
     ASSERT_TRUE(LoadRecord(payees, r, "1"));
-    EXPECT_EQ(r.GetProtected("Notes"), "plain secret");
+    EXPECT_EQ(r.getProtected("Notes"), "plain secret");
     EXPECT_TRUE(r.isDirty());
   }
   const std::string stored = QueryFirstText(db_, "SELECT Notes FROM PayAccounts WHERE ID = 1");
@@ -245,7 +245,7 @@ TEST_F(RecordTest, ProtectedLegacyValueIsRewrittenOnRelease) {
   EXPECT_EQ(stored.front(), '.');
   Record r;
   ASSERT_TRUE(LoadRecord(payees, r, "1"));
-  EXPECT_EQ(r.GetProtected("Notes"), "plain secret");
+  EXPECT_EQ(r.getProtected("Notes"), "plain secret");
   EXPECT_FALSE(r.isDirty());  // already protected: nothing to rewrite
 }
 
@@ -259,7 +259,7 @@ TEST_F(RecordTest, FailedWriteIsReportedAndGuardRollsBackEveryRow) {
     for (const char* name : {"first", "second", "third"}) {
       Record r;
       NewRecord(payees, r);
-      r.SetText("PayName", name);
+      r.setText("PayName", name);
       const bool saved = SaveRecord(r);
       EXPECT_EQ(saved, std::string(name) != "second") << name;
       EXPECT_FALSE(r.isDirty());  // cleared whatever the outcome
@@ -281,13 +281,13 @@ TEST_F(RecordTest, NestedGuardsAreSavepoints) {
     {
       Record r;
       NewRecord(payees, r);
-      r.SetText("PayName", "kept");
+      r.setText("PayName", "kept");
     }
     {
       WriteGuard inner(db_);
       Record r;
       NewRecord(payees, r);
-      r.SetText("PayName", "dropped");
+      r.setText("PayName", "dropped");
       ReleaseRecord(r);
       inner.rollback();
     }
@@ -314,7 +314,7 @@ TEST_F(RecordTest, LockedFileFailsPastBusyTimeout) {
     WriteGuard guard(other);
     Record r;
     NewRecord(payees, r);
-    r.SetText("PayName", "blocked");
+    r.setText("PayName", "blocked");
     ReleaseRecord(r);
     EXPECT_FALSE(guard.commit().ok());
   }

@@ -38,7 +38,7 @@ QDialogButtonBox* OkCancel(QDialog* dialog, std::function<bool()> save) {
 
 ChangePasswordDialog::ChangePasswordDialog(GuiContext& context, QWidget* parent)
     : QDialog(parent), context_(context), bindings_(context.prompter, this) {
-  adding_ = !store::isPasswordSet(context.data.db());
+  adding_ = !store::IsPasswordSet(context.data.db());
   setWindowTitle(adding_ ? tr("Add password") : tr("Change password"));
   const auto stored = store::ReadPasswordSettings(context.data.db());
 
