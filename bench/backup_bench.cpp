@@ -121,7 +121,7 @@ int main() {
   const double backupSeconds =
       Seconds([&] { backup = app::BackUpData(paths, settings, clock, prompter, progress, form); });
   if (!backup.status) std::fprintf(stderr, "backup failed: %s\n", prompter.last.c_str());
-  const bool backupMet = backup.status.ok && backupSeconds < 10 && backupSeconds <= 2 * cpSeconds;
+  const bool backupMet = backup.status.ok() && backupSeconds < 10 && backupSeconds <= 2 * cpSeconds;
   Report("backup (snapshot, flushed to disk)", backupSeconds,
          "< 10 s and <= " + std::to_string(2 * cpSeconds).substr(0, 4) + " s", backupMet);
   missed += backupMet ? 0 : 1;
@@ -132,7 +132,7 @@ int main() {
                                 [&](std::string_view) { return std::optional<std::filesystem::path>(backup.folder); });
   });
   if (!restored) std::fprintf(stderr, "restore failed: %s\n", prompter.last.c_str());
-  const bool restoreMet = restored.ok && restoreSeconds < 10;
+  const bool restoreMet = restored.ok() && restoreSeconds < 10;
   Report("restore (restore test, copy, swap)", restoreSeconds, "< 10 s", restoreMet);
   missed += restoreMet ? 0 : 1;
   std::filesystem::remove_all(root);
@@ -144,7 +144,7 @@ int main() {
   store::DataContext data(paths, store::SystemLocale{});
   {
     // As the program leaves a file it has used: its lookup indexes made.
-    if (!data.OpenDataContext()) return 1;
+    if (!data.openDataContext()) return 1;
     data.close();
   }
   app::InstallOutcome outcome = app::InstallOutcome::Failed;

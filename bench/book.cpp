@@ -20,7 +20,7 @@ bool WriteBook(const std::filesystem::path& dir, const std::filesystem::path& te
   paths.commonDataDir = dir;
   paths.templateFile = templateFile;
   store::DataContext data(paths, store::SystemLocale{});
-  if (!data.OpenDataContext()) return false;
+  if (!data.openDataContext()) return false;
   store::Db& db = data.db();
   const long long n = count;
   // Account boundaries as shares of the rows.

@@ -259,7 +259,7 @@ int main(int argc, char** argv) {
   paths.commonDataDir = dir;
   paths.templateFile = TALLYVANE_BENCH_TEMPLATE;
   store::DataContext data(paths, store::ReadSystemLocale());
-  if (const store::Status opened = data.OpenDataContext(); !opened) {
+  if (const store::Status opened = data.openDataContext(); !opened) {
     std::fprintf(stderr, "%s\n", opened.message.c_str());
     return 1;
   }

@@ -41,7 +41,7 @@ inline std::unique_ptr<store::DataContext> OpenTemplateCopy(const std::filesyste
   paths.dataDir = dir;
   paths.templateFile = TALLYVANE_BENCH_TEMPLATE;
   auto data = std::make_unique<store::DataContext>(paths, store::SystemLocale{});
-  static_cast<void>(data->OpenDataContext());
+  static_cast<void>(data->openDataContext());
   data->setClock(clock);
   return data;
 }

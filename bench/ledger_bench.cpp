@@ -48,7 +48,7 @@ struct Copy {
     std::filesystem::create_directories(dir);
     std::filesystem::copy_file(MillionFile(), dir / "tallyvane.vdb");
     data = std::make_unique<store::DataContext>(PathsIn(dir), store::SystemLocale{});
-    static_cast<void>(data->OpenDataContext());
+    static_cast<void>(data->openDataContext());
     data->setClock(clock);
   }
   std::filesystem::path dir;

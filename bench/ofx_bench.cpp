@@ -22,51 +22,51 @@ const std::string& statementText(int transactions, OfxForm form) {
   static std::map<std::pair<int, OfxForm>, std::string> texts;
   auto& text = texts[{transactions, form}];
   if (text.empty()) {
-    text = tallyvane::import::decodeStatementBytes(tallyvane::bench::generateOfxStatement(transactions, form));
+    text = tallyvane::import::DecodeStatementBytes(tallyvane::bench::GenerateOfxStatement(transactions, form));
   }
   return text;
 }
 
-OfxForm formOf(const benchmark::State& state) { return state.range(1) == 0 ? OfxForm::Sgml : OfxForm::Xml; }
+OfxForm FormOf(const benchmark::State& state) { return state.range(1) == 0 ? OfxForm::Sgml : OfxForm::Xml; }
 
-void parseStatement(benchmark::State& state) {
-  const std::string& text = statementText(static_cast<int>(state.range(0)), formOf(state));
+void ParseStatement(benchmark::State& state) {
+  const std::string& text = statementText(static_cast<int>(state.range(0)), FormOf(state));
   const tallyvane::store::RegionalSettings settings;
   for (auto _ : state) {
-    auto candidates = tallyvane::import::parseOfxStatement(settings, tallyvane::import::cutToOfxBody(text));
+    auto candidates = tallyvane::import::ParseOfxStatement(settings, tallyvane::import::CutToOfxBody(text));
     benchmark::DoNotOptimize(candidates.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 
 void looseReader(benchmark::State& state) {
-  const std::string& text = statementText(static_cast<int>(state.range(0)), formOf(state));
+  const std::string& text = statementText(static_cast<int>(state.range(0)), FormOf(state));
   tallyvane::markup::LooseMarkupParser parser;
-  parser.setLeafElements(tallyvane::import::ofxLeafElements());
+  parser.setLeafElements(tallyvane::import::OfxLeafElements());
   for (auto _ : state) {
     tallyvane::markup::Document document;
     std::string error;
-    parser.parse(tallyvane::import::cutToOfxBody(text), error, document);
+    parser.parse(tallyvane::import::CutToOfxBody(text), error, document);
     benchmark::DoNotOptimize(document.nodeCount());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 
 void strictReader(benchmark::State& state) {
-  const std::string& text = statementText(static_cast<int>(state.range(0)), formOf(state));
+  const std::string& text = statementText(static_cast<int>(state.range(0)), FormOf(state));
   for (auto _ : state) {
     tallyvane::markup::Document document;
     std::string error;
-    tallyvane::markup::XmlParser().parse(tallyvane::import::cutToOfxBody(text), error, document);
+    tallyvane::markup::XmlParser().parse(tallyvane::import::CutToOfxBody(text), error, document);
     benchmark::DoNotOptimize(document.nodeCount());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 
-void decodeBytes(benchmark::State& state) {
-  const std::string bytes = tallyvane::bench::generateOfxStatement(static_cast<int>(state.range(0)), formOf(state));
+void DecodeBytes(benchmark::State& state) {
+  const std::string bytes = tallyvane::bench::GenerateOfxStatement(static_cast<int>(state.range(0)), FormOf(state));
   for (auto _ : state) {
-    std::string text = tallyvane::import::decodeStatementBytes(bytes);
+    std::string text = tallyvane::import::DecodeStatementBytes(bytes);
     benchmark::DoNotOptimize(text.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
@@ -80,10 +80,10 @@ void sizes(benchmark::internal::Benchmark* b) {
   }
 }
 
-BENCHMARK(parseStatement)->Apply(sizes);
+BENCHMARK(ParseStatement)->Apply(sizes);
 BENCHMARK(looseReader)->Apply(sizes);
 BENCHMARK(strictReader)->Apply(sizes);
-BENCHMARK(decodeBytes)->Apply(sizes);
+BENCHMARK(DecodeBytes)->Apply(sizes);
 
 }  // namespace
 

@@ -31,7 +31,7 @@ void date(char* out, std::size_t size, int day) {
 
 }  // namespace
 
-std::string generateOfxStatement(int transactions, OfxForm form) {
+std::string GenerateOfxStatement(int transactions, OfxForm form) {
   const bool xml = form == OfxForm::Xml;
   std::string out;
   out.reserve(static_cast<std::size_t>(transactions) * (xml ? 330 : 250) + 2048);

@@ -9,6 +9,6 @@ namespace tallyvane::bench {
 
 enum class OfxForm { Sgml, Xml };
 
-[[nodiscard]] std::string generateOfxStatement(int transactions, OfxForm form);
+[[nodiscard]] std::string GenerateOfxStatement(int transactions, OfxForm form);
 
 }  // namespace tallyvane::bench

@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: ofx_generate sgml|xml TRANSACTIONS FILE\n");
     return 2;
   }
-  const std::string text = tallyvane::bench::generateOfxStatement(
+  const std::string text = tallyvane::bench::GenerateOfxStatement(
       count, form == "xml" ? tallyvane::bench::OfxForm::Xml : tallyvane::bench::OfxForm::Sgml);
   std::ofstream out(argv[3], std::ios::binary);
   out << text;

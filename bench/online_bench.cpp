@@ -84,8 +84,8 @@ void BM_Retrieve20k(benchmark::State& state) {
   online::Institution fi;
   fi.name = "Loopback";
   fi.url = server.base() + "/ofx";
-  const std::string id = online::addInstitution(data, fi);
-  static_cast<void>(store::writeAccountSecrets(data.db(), "1", {id, "021000021", "55501234", "jdoe", "pw"}));
+  const std::string id = online::AddInstitution(data, fi);
+  static_cast<void>(store::WriteAccountSecrets(data.db(), "1", {id, "021000021", "55501234", "jdoe", "pw"}));
   Quiet prompter;
   store::NullProgress progress;
   for (auto _ : state) {
@@ -128,7 +128,7 @@ void BM_DirectoryDownload500(benchmark::State& state) {
   Quiet prompter;
   store::NullProgress progress;
   for (auto _ : state) {
-    if (online::restoreDirectory(*file.data, settings, progress, prompter) != online::DownloadResult::Done) {
+    if (online::RestoreDirectory(*file.data, settings, progress, prompter) != online::DownloadResult::Done) {
       state.SkipWithError("download failed");
     }
     if (online::ListInstitutions(*file.data).size() != 500) state.SkipWithError("not every institution listed");

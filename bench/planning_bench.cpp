@@ -56,7 +56,7 @@ struct Copy {
     std::filesystem::create_directories(dir);
     std::filesystem::copy_file(MillionFile(), dir / "tallyvane.vdb");
     data = std::make_unique<store::DataContext>(PathsIn(dir), store::SystemLocale{});
-    static_cast<void>(data->OpenDataContext());
+    static_cast<void>(data->openDataContext());
     data->setClock(clock);
   }
   std::filesystem::path dir;
@@ -102,10 +102,10 @@ void BM_FinishReconciliationOf5000Rows(benchmark::State& state) {
     for (std::size_t i = 0; i < 5000; ++i) rec.tick(rec.candidates()[i].key);
     const auto column =
         rec.candidates()[0].payment ? planning::CandidateColumn::Payment : planning::CandidateColumn::Deposit;
-    static_cast<void>(rec.EditCandidateAmount(0, column, "1.23"));
+    static_cast<void>(rec.editCandidateAmount(0, column, "1.23"));
     FirstButton prompter;
     state.ResumeTiming();
-    const planning::FinishResult f = rec.FinishReconciliation(prompter);
+    const planning::FinishResult f = rec.finishReconciliation(prompter);
     if (!f.status) state.SkipWithError("finish failed");
   }
 }

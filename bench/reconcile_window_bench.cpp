@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
   paths.dataDir = work;
   paths.commonDataDir = work;
   store::DataContext data(paths, store::SystemLocale{});
-  if (!data.OpenDataContext()) {
+  if (!data.openDataContext()) {
     std::fprintf(stderr, "bench_reconcile_window: cannot open %s\n", (work / "tallyvane.vdb").c_str());
     return 4;
   }

@@ -45,7 +45,7 @@ struct Bench {
   Bench() {
     bench::SharedBook("tallyvane-bench-reports", TALLYVANE_BENCH_TEMPLATE);
     data = std::make_unique<store::DataContext>(PathsIn(Folder()), store::SystemLocale{});
-    static_cast<void>(data->OpenDataContext());
+    static_cast<void>(data->openDataContext());
     data->setClock(clock);
   }
   FixedClock clock;

@@ -21,23 +21,23 @@ std::filesystem::path FreshCopy(const std::string& name) {
 }
 
 void FillTransaction(Record& r, int i) {
-  r.SetInt("Account", 1 + i % 3);
-  r.SetInt64("Amount", -(i % 100000));
-  r.SetInt("PayAccount", i % 500);
-  r.SetInt("ReferencedAccount", 0);
-  r.SetInt("ReferencedID", 0);
-  r.SetText("Description", "");
-  r.SetText("Note", "Groceries for the week");
-  r.SetInt("Category", 20);
-  r.SetText("TransactionDate", "2020-05-17");
-  r.SetText("TransactionNumber", "");
-  r.SetInt("TaxDeductible", 2);
-  r.SetText("Cleared", "0");
-  r.SetText("Deleted", "0");
-  r.SetText("Void", "0");
-  r.SetInt("TransactionType", 4);
-  r.SetText("Reconciled", "0");
-  r.SetText("SplitTransaction", "0");
+  r.setInt("Account", 1 + i % 3);
+  r.setInt64("Amount", -(i % 100000));
+  r.setInt("PayAccount", i % 500);
+  r.setInt("ReferencedAccount", 0);
+  r.setInt("ReferencedID", 0);
+  r.setText("Description", "");
+  r.setText("Note", "Groceries for the week");
+  r.setInt("Category", 20);
+  r.setText("TransactionDate", "2020-05-17");
+  r.setText("TransactionNumber", "");
+  r.setInt("TaxDeductible", 2);
+  r.setText("Cleared", "0");
+  r.setText("Deleted", "0");
+  r.setText("Void", "0");
+  r.setInt("TransactionType", 4);
+  r.setText("Reconciled", "0");
+  r.setText("SplitTransaction", "0");
 }
 
 // 100 000 inserts through NewRecord/release in one transaction (target: < 2 s).

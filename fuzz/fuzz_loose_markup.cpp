@@ -12,12 +12,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   using namespace tallyvane;
   static const markup::LooseMarkupParser parser = [] {
     markup::LooseMarkupParser p;
-    p.setLeafElements(import::ofxLeafElements());
+    p.setLeafElements(import::OfxLeafElements());
     return p;
   }();
   markup::Document document;
   std::string error;
   parser.parse(std::string_view(reinterpret_cast<const char*>(data), size), error, document);
-  fuzz::visitTree(document);
+  fuzz::VisitTree(document);
   return 0;
 }

@@ -20,16 +20,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   using namespace tallyvane;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const std::string text = import::decodeStatementBytes(bytes);
+  const std::string text = import::DecodeStatementBytes(bytes);
   store::RegionalSettings settings;
   settings.currencyDigits = static_cast<int>(size % 4);
-  for (const import::ImportCandidate& c : import::parseOfxStatement(settings, import::cutToOfxBody(text))) {
+  for (const import::ImportCandidate& c : import::ParseOfxStatement(settings, import::CutToOfxBody(text))) {
     if (c.date.size() != 0 && c.date.size() != 10) std::abort();
     if (c.amount.minorUnits() > 10'000'000'000'000 || c.amount.minorUnits() < -10'000'000'000'000) std::abort();
   }
   if (size < 256) {
-    (void)import::parseOfxDateTime(bytes);
-    (void)import::parseOfxAmount(settings, bytes);
+    (void)import::ParseOfxDateTime(bytes);
+    (void)import::ParseOfxAmount(settings, bytes);
   }
   return 0;
 }

@@ -9,14 +9,14 @@
 
 namespace tallyvane::fuzz {
 
-inline std::size_t visitTree(const markup::Document& document) {
+inline std::size_t VisitTree(const markup::Document& document) {
   std::size_t seen = 0;
   std::vector<markup::Node> stack{document.root()};
   while (!stack.empty()) {
     const markup::Node node = stack.back();
     stack.pop_back();
     seen += node.name().size() + node.text().size() + node.attributes().size();
-    seen += markup::childText(node, "NAME").size() + markup::attributeValue(node, "version").size();
+    seen += markup::ChildText(node, "NAME").size() + markup::AttributeValue(node, "version").size();
     for (markup::Node child = node.firstChild(); child; child = child.nextSibling()) stack.push_back(child);
   }
   return seen;

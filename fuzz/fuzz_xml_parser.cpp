@@ -16,6 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     ++asked;
     return false;
   });
-  fuzz::visitTree(document);
+  fuzz::VisitTree(document);
   return 0;
 }

@@ -297,16 +297,14 @@ BackupResult BackUpData(const store::Paths& paths, store::Settings& settings, co
   const std::filesystem::path target = destination;
   if (!CanWriteInto(target)) {
     prompter.balloon(field, "", kCannotWrite);
-    result.status = Status::Fail(std::string(kCannotWrite), "", field);
-    result.status.fileError = true;
+    result.status = Status::FileError(std::string(kCannotWrite), "", field);
     return result;
   }
 
   auto fail = [&](const std::string& why) {
     const std::string message = "The data could not be backed up (" + why + "). The incomplete copy was removed.";
     prompter.message("Backup", message, store::Icon::Error);
-    result.status = Status::Fail(message, "Backup");
-    result.status.fileError = true;
+    result.status = Status::FileError(message, "Backup");
     return result;
   };
 
@@ -378,9 +376,7 @@ Status RestoreData(const store::Paths& paths, const store::Clock& clock, store::
 
   auto fail = [&] {
     prompter.message(kRestoreErrorTitle, kRestoreError, store::Icon::Error);
-    Status status = Status::Fail(std::string(kRestoreError), std::string(kRestoreErrorTitle));
-    status.fileError = true;
-    return status;
+    return Status::FileError(std::string(kRestoreError), std::string(kRestoreErrorTitle));
   };
   // One restore at a time, from the restore test on: nobody clears its test
   // copy or staging folder meanwhile. What a restore killed before its swap
@@ -422,7 +418,7 @@ Status RestoreData(const store::Paths& paths, const store::Clock& clock, store::
   const bool wasOpen = open != nullptr && open->db().isOpen();
   if (wasOpen) open->close();
   auto reopen = [&] {
-    if (wasOpen) static_cast<void>(open->OpenDataContext());
+    if (wasOpen) static_cast<void>(open->openDataContext());
   };
 
   std::error_code ec;

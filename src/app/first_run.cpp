@@ -25,7 +25,7 @@ void MarkAsSetUp(store::DataContext& data) {
   store::Table variables(data.db(), "Variables");
   store::Record row;
   store::LoadOrPrepareRecord(variables, row, kSetUpMark);
-  row.SetText("Value", std::to_string(static_cast<long long>(data.now())));
+  row.setText("Value", std::to_string(static_cast<long long>(data.now())));
   if (store::SaveRecord(row)) static_cast<void>(guard.commit());
 }
 

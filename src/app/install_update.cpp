@@ -53,7 +53,7 @@ InstallOutcome InstallUpdateDatabase(store::DataContext& data, store::Settings& 
   auto rebuild = [&] {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(dataFile, ec)) return;
-    if (!data.db().isOpen() && !data.OpenDataContext()) return;
+    if (!data.db().isOpen() && !data.openDataContext()) return;
     store::WriteGuard guard(data.db());
     ledger::RebuildAllMonthlyBalances(data);
     static_cast<void>(guard.commit());
@@ -68,12 +68,12 @@ InstallOutcome InstallUpdateDatabase(store::DataContext& data, store::Settings& 
   std::error_code ec;
   if (std::filesystem::exists(dataFile, ec)) {
     if (!store::UpgradeSchema(templateFile, dataFile)) return failed();
-    if (!data.OpenDataContext()) return failed();
+    if (!data.openDataContext()) return failed();
     if (options.reseed != nullptr) {
       options.reseed->copyFromTemplate(data, templateFile);
       if (options.reseed->isTampered(data)) options.reseed->seal(data);
     }
-    if (CredentialsNotMoved(data.db())) store::migratePlainCredentials(data.db());
+    if (CredentialsNotMoved(data.db())) store::MigratePlainCredentials(data.db());
     rebuild();
     data.close();
     return InstallOutcome::Upgraded;
@@ -93,11 +93,11 @@ InstallOutcome InstallUpdateDatabase(store::DataContext& data, store::Settings& 
 }
 
 bool InstitutionDirectoryReseed::copyFromTemplate(store::DataContext& data, const std::filesystem::path& templateFile) {
-  return online::copyDirectoryFromTemplate(data, templateFile);
+  return online::CopyDirectoryFromTemplate(data, templateFile);
 }
 
-bool InstitutionDirectoryReseed::isTampered(store::DataContext& data) { return online::isDirectoryTampered(data); }
+bool InstitutionDirectoryReseed::isTampered(store::DataContext& data) { return online::IsDirectoryTampered(data); }
 
-bool InstitutionDirectoryReseed::seal(store::DataContext& data) { return online::sealDirectory(data); }
+bool InstitutionDirectoryReseed::seal(store::DataContext& data) { return online::SealDirectory(data); }
 
 }  // namespace tallyvane::app

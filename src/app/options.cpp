@@ -7,7 +7,7 @@ namespace tallyvane::app {
 OptionsSheet OpenOptionsSheet(store::DataContext& data, const store::Settings& settings) {
   OptionsSheet sheet;
   sheet.regional = data.regional();
-  sheet.passwordProtected = store::isPasswordSet(data.db());
+  sheet.passwordProtected = store::IsPasswordSet(data.db());
   sheet.checkForAntivirus = settings.readInt("Settings", kCheckForAntivirus, 1) != 0;
   return sheet;
 }
@@ -15,24 +15,24 @@ OptionsSheet OpenOptionsSheet(store::DataContext& data, const store::Settings& s
 void SetPasswordBox(OptionsSheet& sheet, bool ticked, store::Db& db, PasswordDialogs& dialogs) {
   if (ticked == sheet.passwordProtected) return;
   if (ticked) {
-    dialogs.changePassword(!store::isPasswordSet(db));
+    dialogs.changePassword(!store::IsPasswordSet(db));
   } else {
     dialogs.removePassword();
   }
   // Whatever the dialog did (or did not do) is what the box shows.
-  sheet.passwordProtected = store::isPasswordSet(db);
+  sheet.passwordProtected = store::IsPasswordSet(db);
 }
 
 void ChangePasswordButton(OptionsSheet& sheet, store::Db& db, PasswordDialogs& dialogs) {
   if (!sheet.passwordButtonsEnabled()) return;
-  dialogs.changePassword(!store::isPasswordSet(db));
-  sheet.passwordProtected = store::isPasswordSet(db);
+  dialogs.changePassword(!store::IsPasswordSet(db));
+  sheet.passwordProtected = store::IsPasswordSet(db);
 }
 
 void RemovePasswordButton(OptionsSheet& sheet, store::Db& db, PasswordDialogs& dialogs) {
   if (!sheet.passwordButtonsEnabled()) return;
   dialogs.removePassword();
-  sheet.passwordProtected = store::isPasswordSet(db);
+  sheet.passwordProtected = store::IsPasswordSet(db);
 }
 
 store::Status ConfirmOptions(store::DataContext& data, store::Settings& settings, const OptionsSheet& sheet,

@@ -77,8 +77,8 @@ Status ChangePassword(store::Db& db, const ChangePasswordForm& form, store::Prom
   if (!form.email.empty() && !IsValidEmailList(form.email)) {
     return Balloon(prompter, "email", "The email address you entered is not valid. Please retype the email address.");
   }
-  if (Status saved = store::setPasswordSettings(db, {form.password, form.hint, form.email}); !saved) {
-    if (!saved.fileError) prompter.message(saved.title, saved.message, store::Icon::Error);
+  if (Status saved = store::SetPasswordSettings(db, {form.password, form.hint, form.email}); !saved) {
+    if (!saved.fileError()) prompter.message(saved.title, saved.message, store::Icon::Error);
     return saved;
   }
   const auto back = store::ReadPasswordSettings(db);
@@ -100,8 +100,8 @@ Status RemovePassword(store::Db& db, std::string_view current, store::Prompter& 
   if (!stored || stored->password.empty() || current != stored->password) {
     return Balloon(prompter, "current", std::string(kWrongPassword));
   }
-  if (Status saved = store::setPasswordSettings(db, {}); !saved) return saved;
-  if (store::isPasswordSet(db)) {
+  if (Status saved = store::SetPasswordSettings(db, {}); !saved) return saved;
+  if (store::IsPasswordSet(db)) {
     return Balloon(prompter, "current", "Failed to remove the password. Please close the dialog and restart Tallyvane.");
   }
   return Status::Ok();

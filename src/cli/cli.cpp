@@ -106,15 +106,20 @@ std::optional<UsageError> Args::finish(std::vector<std::string>& positionals) {
 // ---- Session ----
 
 int Session::refuse(const store::Status& status) {
-  if (status.declined) return kExitRefused;
-  if (status.message.empty()) return status.fileError ? kExitFile : kExitRefused;
+  if (status.declined()) return kExitRefused;
+  if (status.message.empty()) return status.fileError() ? kExitFile : kExitRefused;
   if (!status.title.empty()) err << status.title << ": ";
   err << status.message << '\n';
-  return status.fileError ? kExitFile : kExitRefused;
+  return status.fileError() ? kExitFile : kExitRefused;
 }
 
 int Session::refuseQuietly(const store::Status& status) const {
-  return status.fileError ? kExitFile : kExitRefused;
+  return status.fileError() ? kExitFile : kExitRefused;
+}
+
+std::optional<int> Session::finishArgs(Args& args, std::vector<std::string>& rest) {
+  if (auto error = args.finish(rest)) return usage(error->message);
+  return std::nullopt;
 }
 
 int Session::usage(std::string_view message) {
@@ -325,14 +330,14 @@ int RunCli(int argc, char** argv, std::istream& in, std::ostream& out, std::ostr
       err << "The template data file " << provision.templatePath.string()
           << " could not be copied; an empty data file is used.\n";
     }
-    if (const store::Status opened = data.OpenDataContext(); !opened) {
+    if (const store::Status opened = data.openDataContext(); !opened) {
       err << opened.message << '\n';
       return kExitFile;
     }
     // A protected file opens only with its password; "password check" does
     // its own asking.
     const bool checksItself = chosen->words.size() == 2 && chosen->words[0] == "password" && chosen->words[1] == "check";
-    if (!checksItself && store::isPasswordSet(data.db())) {
+    if (!checksItself && store::IsPasswordSet(data.db())) {
       if (!password) {
         err << app::kPasswordPrompt << '\n';
         return kExitPassword;

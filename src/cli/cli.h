@@ -100,6 +100,9 @@ struct Session {
   // The same when the message was already shown (as a balloon).
   int refuseQuietly(const store::Status& status) const;
   int usage(std::string_view message);
+  // The positionals left once a command has read its options; an option it
+  // did not read is a usage error, whose exit code comes back.
+  [[nodiscard]] std::optional<int> finishArgs(Args& args, std::vector<std::string>& rest);
   // One line of standard input without its line break; nullopt when the
   // input has ended. Each option that reads there takes the next line.
   std::optional<std::string> readLine();

@@ -20,10 +20,6 @@ using ledger::AccountKey;
 using store::Money;
 using store::Status;
 
-#define TV_FINISH(args, rest)                                                  \
-  std::vector<std::string> rest;                                               \
-  if (auto error = (args).finish(rest)) return session.usage(error->message);
-
 // ---- password ----
 
 int PasswordSet(Session& session, Args& args) {
@@ -32,7 +28,8 @@ int PasswordSet(Session& session, Args& args) {
   form.current = args.value("--current").value_or("");
   form.hint = args.value("--hint").value_or("");
   form.email = args.value("--email").value_or("");
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (rest.size() != 1) return session.usage("password set needs the new password");
   form.password = rest[0];
   const Status status = app::ChangePassword(session.data.db(), form, session.prompter);
@@ -41,16 +38,18 @@ int PasswordSet(Session& session, Args& args) {
 
 int PasswordRemove(Session& session, Args& args) {
   const std::string current = args.value("--current").value_or("");
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (!rest.empty()) return session.usage("password remove takes only --current");
   const Status status = app::RemovePassword(session.data.db(), current, session.prompter);
   return status ? kExitDone : session.refuseQuietly(status);
 }
 
 int PasswordCheck(Session& session, Args& args) {
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (rest.size() != 1) return session.usage("password check needs the password");
-  if (!store::isPasswordSet(session.data.db())) return kExitDone;
+  if (!store::IsPasswordSet(session.data.db())) return kExitDone;
   app::StartupPasswordPrompt prompt(session.data.db(), session.settings);
   const auto answer = prompt.submit(rest[0]);
   if (answer.outcome == app::StartupPasswordPrompt::Outcome::Accepted) return kExitDone;
@@ -81,7 +80,7 @@ Json AccountJson(Session& session, AccountKey key, bool details) {
     if (choice.key == type) typeName = choice.name;
   }
   const bool investment = type == ledger::kInvestmentAccountType;
-  const store::SecretsRead secrets = store::readAccountSecrets(db, ledger::KeyText(key));
+  const store::SecretsRead secrets = store::ReadAccountSecrets(db, ledger::KeyText(key));
   // The accounts panel's valuation.
   const Money balance = investment ? planning::InvestmentAccountValue(session.data, key)
                                    : ledger::AccountBalanceNow(session.data, key);
@@ -115,7 +114,8 @@ Json AccountJson(Session& session, AccountKey key, bool details) {
 }
 
 int AccountTypes(Session& session, Args& args) {
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   Json list = Json::array();
   if (!session.json) session.out << "ID\tName\tKind\n";
   for (const auto& type : ledger::AccountTypeChoices(session.data)) {
@@ -127,7 +127,8 @@ int AccountTypes(Session& session, Args& args) {
 }
 
 int AccountList(Session& session, Args& args) {
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   Json list = Json::array();
   if (!session.json) session.out << "ID\tName\tType\tBalance\tNumber\n";
   for (const auto& line : ledger::AccountListLines(session.data)) {
@@ -149,7 +150,8 @@ int AccountList(Session& session, Args& args) {
 }
 
 int AccountShow(Session& session, Args& args) {
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (rest.size() != 1) return session.usage("account show needs one account");
   const auto key = ResolveAccount(session, rest[0]);
   if (!key) return kExitUsage;
@@ -199,7 +201,8 @@ int AccountAdd(Session& session, Args& args) {
   form.lastImport = view->lastImport;
   form.promptPassword = false;
   if (const auto code = FillAccountForm(session, args, form)) return *code;
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (!rest.empty()) return session.usage("unexpected " + rest[0]);
   return SaveAccount(session, form);
 }
@@ -231,13 +234,15 @@ int AccountEdit(Session& session, Args& args) {
   form.lastImport = view->lastImport;
   form.notes = view->notes;
   if (const auto code = FillAccountForm(session, args, form)) return *code;
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (!rest.empty()) return session.usage("unexpected " + rest[0]);
   return SaveAccount(session, form);
 }
 
 int AccountDelete(Session& session, Args& args) {
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (rest.empty()) return session.usage("account delete needs accounts");
   std::vector<AccountKey> keys;
   for (const std::string& name : rest) {
@@ -247,13 +252,14 @@ int AccountDelete(Session& session, Args& args) {
   }
   StderrProgress progress;
   const Status status = ledger::DeleteAccountsFromList(session.data, keys, session.prompter, progress);
-  if (!status) return status.declined || status.title == "Tallyvane requires one active account" ? kExitRefused : session.refuse(status);
+  if (!status) return status.declined() || status.title == "Tallyvane requires one active account" ? kExitRefused : session.refuse(status);
   return kExitDone;
 }
 
 int AccountFind(Session& session, Args& args) {
   const std::string next = args.value("--next").value_or("0");
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (rest.size() != 1) return session.usage("account find needs the text");
   const auto times = ParseKey(next);
   if (!times) return session.usage("--next takes a count");
@@ -267,7 +273,8 @@ int AccountFind(Session& session, Args& args) {
 // ---- categories ----
 
 int CategoryList(Session& session, Args& args) {
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   Json list = Json::array();
   if (!session.json) session.out << "ID\tCategory\tKind\n";
   for (const auto& line : ledger::CategoryWindowLines(session.data)) {
@@ -300,7 +307,8 @@ std::optional<int> FillCategoryForm(Session& session, Args& args, ledger::Catego
 int CategoryAdd(Session& session, Args& args) {
   ledger::CategoryForm form;
   if (const auto code = FillCategoryForm(session, args, form)) return *code;
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (!rest.empty()) return session.usage("unexpected " + rest[0]);
   ledger::CategoryKey saved = 0;
   const Status status = ledger::SaveCategoryForm(session.data, form, &saved);
@@ -317,14 +325,16 @@ int CategoryEdit(Session& session, Args& args) {
   if (!opened) return session.usage("no category " + *target);
   ledger::CategoryForm form = *opened;
   if (const auto code = FillCategoryForm(session, args, form)) return *code;
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (!rest.empty()) return session.usage("unexpected " + rest[0]);
   const Status status = ledger::SaveCategoryForm(session.data, form);
   return status ? kExitDone : session.refuse(status);
 }
 
 int CategoryDelete(Session& session, Args& args) {
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (rest.empty()) return session.usage("category delete needs categories");
   std::vector<ledger::CategoryKey> keys;
   for (const std::string& name : rest) {
@@ -339,7 +349,8 @@ int CategoryDelete(Session& session, Args& args) {
 // ---- payees ----
 
 int PayeeList(Session& session, Args& args) {
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   Json list = Json::array();
   if (!session.json) session.out << "ID\tPayee\tNotes\tCategory\n";
   for (const auto& line : ledger::PayeeWindowLines(session.data)) {
@@ -354,7 +365,8 @@ int PayeeList(Session& session, Args& args) {
 int SavePayee(Session& session, ledger::PayeeForm& form, Args& args) {
   if (auto v = args.value("--name")) form.name = *v;
   if (auto v = args.value("--notes")) form.notes = *v;
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (!rest.empty()) return session.usage("unexpected " + rest[0]);
   ledger::PayeeKey saved = 0;
   const Status status = ledger::SavePayeeForm(session.data, form, session.prompter, &saved);
@@ -379,7 +391,8 @@ int PayeeEdit(Session& session, Args& args) {
 }
 
 int PayeeDelete(Session& session, Args& args) {
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (rest.empty()) return session.usage("payee delete needs payees");
   std::vector<ledger::PayeeKey> keys;
   for (const std::string& name : rest) {
@@ -391,7 +404,6 @@ int PayeeDelete(Session& session, Args& args) {
   return status ? kExitDone : session.refuse(status);
 }
 
-#undef TV_FINISH
 
 }  // namespace
 

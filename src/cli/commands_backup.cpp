@@ -10,14 +10,11 @@ namespace tallyvane::cli {
 
 namespace {
 
-#define TV_FINISH(args, rest)                                                  \
-  std::vector<std::string> rest;                                               \
-  if (auto error = (args).finish(rest)) return session.usage(error->message);
-
 // Runs without the start's provisioning: the installation makes the data
 // file from its own template when there is none.
 int InstallUpdate(Session& session, Args& args) {
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (!rest.empty()) return session.usage("install-update takes no arguments");
   app::InstitutionDirectoryReseed reseed;
   app::InstallOptions options;
@@ -37,7 +34,8 @@ int InstallUpdate(Session& session, Args& args) {
 int Backup(Session& session, Args& args) {
   const std::optional<std::string> to = args.value("--to");
   const bool drive = args.flag("--drive");
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (!rest.empty()) return session.usage("backup takes no positional arguments");
   if (to && to->empty()) return session.usage("--to needs a folder");
 
@@ -57,7 +55,8 @@ int Backup(Session& session, Args& args) {
 }
 
 int BackupDue(Session& session, Args& args) {
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (!rest.empty()) return session.usage("backup due takes no arguments");
   const app::BackupReminder reminder = app::BackupReminderDue(session.settings, session.data.now());
   session.out << Json::object().set("due", reminder.due).set("last_backup", reminder.lastBackup).dump() << '\n';
@@ -66,7 +65,8 @@ int BackupDue(Session& session, Args& args) {
 
 int Restore(Session& session, Args& args) {
   const std::optional<std::string> from = args.value("--from");
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (!rest.empty()) return session.usage("restore takes no positional arguments");
   if (!from || from->empty()) return session.usage("restore needs --from DIR");
   // The command line names one folder; asked for another, it has none.

@@ -27,7 +27,7 @@ std::optional<int> ParseSmallInt(std::string_view text, int low, int high) {
 
 int Init(Session& session, Args& args) {
   std::vector<std::string> rest;
-  if (auto error = args.finish(rest)) return session.usage(error->message);
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (!rest.empty()) return session.usage("init takes no arguments");
   const std::string path = session.data.paths().dataFile().string();
   if (session.json) {
@@ -40,7 +40,7 @@ int Init(Session& session, Args& args) {
 
 int OptionsShow(Session& session, Args& args) {
   std::vector<std::string> rest;
-  if (auto error = args.finish(rest)) return session.usage(error->message);
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (!rest.empty()) return session.usage("options show takes no arguments");
   const store::RegionalSettings& r = session.data.regional();
   const std::size_t paper = r.paperSize >= 0 && r.paperSize < 3 ? static_cast<std::size_t>(r.paperSize) : 0;
@@ -79,7 +79,7 @@ int OptionsShow(Session& session, Args& args) {
 
 int OptionsSet(Session& session, Args& args) {
   std::vector<std::string> pairs;
-  if (auto error = args.finish(pairs)) return session.usage(error->message);
+  if (const auto code = session.finishArgs(args, pairs)) return *code;
   if (pairs.empty()) return session.usage("options set needs KEY=VALUE");
 
   const store::RegionalSettings current = session.data.regional();

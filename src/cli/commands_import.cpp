@@ -21,7 +21,7 @@ using store::Status;
 int ImportOfx(Session& session, Args& args) {
   const ReviewEdits edits = ReadReviewEdits(args);
   std::vector<std::string> rest;
-  if (auto error = args.finish(rest)) return session.usage(error->message);
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (rest.size() != 2) return session.usage("import ofx needs ACCOUNT FILE");
   const auto account = ResolveAccount(session, rest[0]);
   if (!account) return kExitUsage;
@@ -29,7 +29,7 @@ int ImportOfx(Session& session, Args& args) {
   std::optional<import::ImportReview> review;
   {
     // The file's text is let go once the review has read its rows.
-    const import::StatementText file = import::readStatementFile(rest[1]);
+    const import::StatementText file = import::ReadStatementFile(rest[1]);
     if (!file.ok) {
       session.err << file.message << '\n';
       return kExitFile;
@@ -43,7 +43,7 @@ int ImportCsv(Session& session, Args& args) {
   const auto maps = args.values("--map");
   const auto skip = args.value("--skip");
   std::vector<std::string> rest;
-  if (auto error = args.finish(rest)) return session.usage(error->message);
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (rest.size() != 2) return session.usage("import csv needs ACCOUNT FILE");
   const auto account = ResolveAccount(session, rest[0]);
   if (!account) return kExitUsage;
@@ -91,7 +91,7 @@ int ImportCsv(Session& session, Args& args) {
     mapping.linesToSkip = static_cast<std::size_t>(*n);
   }
   const import::CsvImportResult result = import::ImportCsvFile(session.data, *account, rest[1], mapping, session.prompter);
-  if (result.status.fileError) return session.refuse(result.status);
+  if (result.status.fileError()) return session.refuse(result.status);
   ledger::UpdateAllCurrentBalances(session.data);
   // Lines skipped for their dates are a warning; the rest was imported.
   if (!result.status && result.status.title != "Import Finished With Errors") return kExitRefused;
@@ -192,7 +192,7 @@ int RunImportReview(Session& session, import::ImportReview& review, const Review
   }
   store::NullProgress progress;
   const Status committed = review.commit(progress, session.prompter);
-  if (!committed) return committed.fileError ? session.refuse(committed) : session.refuseQuietly(committed);
+  if (!committed) return committed.fileError() ? session.refuse(committed) : session.refuseQuietly(committed);
   ledger::UpdateAllCurrentBalances(session.data);
   return kExitDone;
 }

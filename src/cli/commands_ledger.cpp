@@ -21,10 +21,6 @@ using ledger::TransactionKey;
 using store::Money;
 using store::Status;
 
-#define TV_FINISH(args, rest)                                                  \
-  std::vector<std::string> rest;                                               \
-  if (auto error = (args).finish(rest)) return session.usage(error->message);
-
 std::optional<int> FillEntryForm(Session& session, Args& args, ledger::EntryForm& form) {
   if (auto v = args.value("--account")) {
     const auto key = ResolveAccount(session, *v);
@@ -89,7 +85,8 @@ int TxnAdd(Session& session, Args& args) {
   ledger::EntryForm form = ledger::NewEntryForm(session.data, 0);
   form.account = 0;
   if (const auto code = FillEntryForm(session, args, form)) return *code;
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (!rest.empty()) return session.usage("unexpected " + rest[0]);
   if (form.account == 0) return session.usage("txn add needs --account");
   return Enter(session, form);
@@ -118,7 +115,8 @@ int TxnEdit(Session& session, Args& args) {
   auto form = ledger::OpenEntryForm(session.data, *target);
   if (!form) return kExitRefused;
   if (const auto code = FillEntryForm(session, args, *form)) return *code;
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (!rest.empty()) return session.usage("unexpected " + rest[0]);
   return Enter(session, *form);
 }
@@ -142,7 +140,8 @@ std::optional<std::vector<TransactionKey>> Rows(Session& session, const std::vec
 }
 
 int TxnDelete(Session& session, Args& args) {
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   const auto keys = Rows(session, rest);
   if (!keys) return kExitUsage;
   const Status status = ledger::RegisterDelete(session.data, *keys, session.prompter);
@@ -150,7 +149,8 @@ int TxnDelete(Session& session, Args& args) {
 }
 
 int TxnVoid(Session& session, Args& args) {
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   const auto keys = Rows(session, rest);
   if (!keys) return kExitUsage;
   const Status status = ledger::RegisterVoid(session.data, *keys, session.prompter);
@@ -159,7 +159,8 @@ int TxnVoid(Session& session, Args& args) {
 
 int TxnClear(Session& session, Args& args) {
   const bool off = args.flag("--off");
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   const auto keys = Rows(session, rest);
   if (!keys) return kExitUsage;
   store::WriteGuard guard(session.data.db());
@@ -169,7 +170,8 @@ int TxnClear(Session& session, Args& args) {
 }
 
 int TxnUnreconcile(Session& session, Args& args) {
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   const auto keys = Rows(session, rest);
   if (!keys || keys->size() != 1) return keys ? session.usage("txn unreconcile takes one transaction") : kExitUsage;
   const Status status = ledger::RegisterUnreconcile(session.data, keys->front(), session.prompter);
@@ -181,7 +183,8 @@ int TxnSplit(Session& session, Args& args) {
   if (!key) return kExitUsage;
   const auto lines = args.values("--line");
   const auto removes = args.values("--remove");
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (!rest.empty()) return session.usage("unexpected " + rest[0]);
   std::vector<ledger::SplitLineInput> inputs;
   for (const std::string& line : lines) {
@@ -248,7 +251,8 @@ Json TransactionJson(Session& session, const ledger::TransactionRow& row) {
 }
 
 int TxnShow(Session& session, Args& args) {
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (rest.size() != 1) return session.usage("txn show takes one transaction");
   const auto key = ParseKey(rest[0]);
   const auto row = key ? ledger::LoadTransaction(session.data.db(), *key) : std::nullopt;
@@ -269,7 +273,7 @@ std::optional<int> ReadRegisterArgs(Session& session, Args& args, RegisterArgs& 
   const auto to = args.value("--to");
   const auto period = args.value("--period");
   out.showSplits = args.flag("--show-splits");
-  if (auto error = args.finish(rest)) return session.usage(error->message);
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (rest.empty()) return session.usage("register needs an account");
   const auto account = ResolveAccount(session, rest[0]);
   if (!account) return kExitUsage;
@@ -360,7 +364,8 @@ int RegisterFindCommand(Session& session, Args& args) {
 }
 
 int Balances(Session& session, Args& args) {
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (!rest.empty()) return session.usage("balances takes no arguments");
   const store::RegionalSettings& regional = session.data.regional();
   const ledger::AccountsPanel panel = ledger::AccountTotals(session.data, planning::InvestmentAccountValue);
@@ -387,7 +392,6 @@ int Balances(Session& session, Args& args) {
   return kExitDone;
 }
 
-#undef TV_FINISH
 
 }  // namespace
 

@@ -15,7 +15,7 @@ namespace tallyvane::cli {
 namespace {
 
 // Pads to `width` characters (code points, not bytes).
-void appendPadded(std::string& out, std::string_view text, std::size_t width, bool right) {
+void AppendPadded(std::string& out, std::string_view text, std::size_t width, bool right) {
   const std::size_t chars = store::CountChars(text);
   const std::string padding(width > chars ? width - chars : 0, ' ');
   if (right) out += padding;
@@ -25,17 +25,17 @@ void appendPadded(std::string& out, std::string_view text, std::size_t width, bo
 
 int OfxShow(Session& session, Args& args) {
   std::vector<std::string> rest;
-  if (auto error = args.finish(rest)) return session.usage(error->message);
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (rest.size() != 1) return session.usage("ofx show needs exactly one FILE");
 
   std::vector<import::ImportCandidate> candidates;
   {
-    const import::StatementText file = import::readStatementFile(rest.front());
+    const import::StatementText file = import::ReadStatementFile(rest.front());
     if (!file.ok) {
       session.err << file.message << '\n';
       return kExitFile;
     }
-    candidates = import::parseOfxStatement(session.data.regional(), import::cutToOfxBody(file.text));
+    candidates = import::ParseOfxStatement(session.data.regional(), import::CutToOfxBody(file.text));
   }
 
   const store::RegionalSettings& regional = session.data.regional();
@@ -86,11 +86,11 @@ int OfxShow(Session& session, Args& args) {
     fitWidth = std::max(fitWidth, store::CountChars(c.fitId));
   }
   auto row = [&](std::string_view date, std::string_view amount, std::string_view fitId, std::string_view text) {
-    appendPadded(out, date, dateWidth, false);
+    AppendPadded(out, date, dateWidth, false);
     out += "  ";
-    appendPadded(out, amount, amountWidth, true);
+    AppendPadded(out, amount, amountWidth, true);
     out += "  ";
-    appendPadded(out, fitId, fitWidth, false);
+    AppendPadded(out, fitId, fitWidth, false);
     out += "  ";
     // A CDATA section or XML text may carry line ends; a table row may not.
     for (char ch : text) out.push_back(ch == '\n' || ch == '\r' || ch == '\t' ? ' ' : ch);

@@ -15,10 +15,6 @@ namespace tallyvane::cli {
 
 namespace {
 
-#define TV_FINISH(args, rest)                                                  \
-  std::vector<std::string> rest;                                               \
-  if (auto error = (args).finish(rest)) return session.usage(error->message);
-
 // Progress titles and texts as lines on the error stream.
 class StderrLineProgress final : public store::Progress {
  public:
@@ -37,7 +33,8 @@ online::TraceSink TraceTo(std::ostream& err) {
 }
 
 int OnlineShow(Session& session, Args& args) {
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (!rest.empty()) return session.usage("unexpected " + rest[0]);
   const online::OnlineSettings settings = online::ReadOnlineSettings(session.settings);
   if (session.json) {
@@ -52,7 +49,8 @@ int OnlineSet(Session& session, Args& args) {
   online::OnlineSettings settings = online::ReadOnlineSettings(session.settings);
   if (auto v = args.value("--directory")) settings.directoryUrl = *v;
   if (auto v = args.value("--ca-file")) settings.caFile = *v;
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (!rest.empty()) return session.usage("unexpected " + rest[0]);
   if (!online::WriteOnlineSettings(session.settings, settings)) {
     session.err << "The settings file cannot be written.\n";
@@ -62,7 +60,8 @@ int OnlineSet(Session& session, Args& args) {
 }
 
 int FiList(Session& session, Args& args) {
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (!rest.empty()) return session.usage("unexpected " + rest[0]);
   Json list = Json::array();
   for (const online::Institution& fi : online::ListInstitutions(session.data)) {
@@ -88,16 +87,18 @@ int FiAdd(Session& session, Args& args) {
   form.org = args.value("--org").value_or("");
   form.bankId = args.value("--bank-id").value_or("");
   form.port = args.value("--port").value_or("");
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (!rest.empty()) return session.usage("unexpected " + rest[0]);
   std::string key;
   const store::Status status = online::AddInstitutionByHand(session.data, session.prompter, form, &key);
-  if (!status) return status.fileError ? session.refuse(status) : session.refuseQuietly(status);
+  if (!status) return status.fileError() ? session.refuse(status) : session.refuseQuietly(status);
   return PrintCreated(session, store::ParseInt32Prefix(key));
 }
 
 int FiDelete(Session& session, Args& args) {
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (rest.empty()) return session.usage("fi delete needs ID...");
   std::vector<std::string> ids;
   for (const std::string& word : rest) {
@@ -110,14 +111,15 @@ int FiDelete(Session& session, Args& args) {
   StderrLineProgress progress(session.err);
   const store::Status status = online::DeleteInstitutionsFromList(
       session.data, online::ReadOnlineSettings(session.settings), ids, progress, session.prompter);
-  if (!status) return status.fileError ? session.refuse(status) : session.refuseQuietly(status);
+  if (!status) return status.fileError() ? session.refuse(status) : session.refuseQuietly(status);
   return kExitDone;
 }
 
 int FiCheck(Session& session, Args& args) {
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (!rest.empty()) return session.usage("unexpected " + rest[0]);
-  const bool tampered = online::isDirectoryTampered(session.data);
+  const bool tampered = online::IsDirectoryTampered(session.data);
   if (session.json) {
     session.out << Json::object().set("tampered", tampered).dump() << '\n';
   } else {
@@ -125,17 +127,18 @@ int FiCheck(Session& session, Args& args) {
   }
   if (!tampered) return kExitDone;
   StderrLineProgress progress(session.err);
-  const bool restored = online::offerRestore(session.data, online::ReadOnlineSettings(session.settings), progress,
+  const bool restored = online::OfferRestore(session.data, online::ReadOnlineSettings(session.settings), progress,
                                              session.prompter, TraceTo(session.err));
   if (!restored) return kExitRefused;
-  return online::isDirectoryTampered(session.data) ? kExitRefused : kExitDone;
+  return online::IsDirectoryTampered(session.data) ? kExitRefused : kExitDone;
 }
 
 int FiRestore(Session& session, Args& args) {
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (!rest.empty()) return session.usage("unexpected " + rest[0]);
   StderrLineProgress progress(session.err);
-  const online::DownloadResult result = online::restoreDirectory(
+  const online::DownloadResult result = online::RestoreDirectory(
       session.data, online::ReadOnlineSettings(session.settings), progress, session.prompter, TraceTo(session.err));
   const auto listed = static_cast<long long>(online::ListInstitutions(session.data).size());
   if (session.json) {
@@ -151,7 +154,8 @@ int Retrieve(Session& session, Args& args) {
   const auto userPass = session.secretValue(args, "--user-pass", "--user-pass-stdin", failed);
   if (failed) return *failed;
   const ReviewEdits edits = ReadReviewEdits(args);
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (rest.size() != 1) return session.usage("retrieve needs ACCOUNT");
   const auto account = ResolveAccount(session, rest[0]);
   if (!account) return kExitUsage;

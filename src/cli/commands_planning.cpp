@@ -23,10 +23,6 @@ using ledger::TransactionKey;
 using store::Money;
 using store::Status;
 
-#define TV_FINISH(args, rest)                                                  \
-  std::vector<std::string> rest;                                               \
-  if (auto error = (args).finish(rest)) return session.usage(error->message);
-
 // A value that must be a date when given.
 std::optional<int> TakeDate(Session& session, Args& args, std::string_view option, std::string& out) {
   if (auto v = args.value(option)) {
@@ -158,7 +154,8 @@ std::optional<int> ReadReconcileArgs(Session& session, Args& args, ReconcileArgs
       out.amounts.emplace_back(*key, pair.substr(eq + 1));
     }
   }
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (rest.size() != 1) return session.usage("reconcile needs one account");
   if (out.statementDate.empty()) return session.usage("reconcile needs --statement-date");
   const auto account = BankAccount(session, rest[0]);
@@ -190,7 +187,7 @@ std::optional<int> Apply(Session& session, planning::Reconciliation& rec, const 
     if (!index) return session.usage("transaction " + std::to_string(key) + " is not in the list");
     const auto column =
         rec.candidates()[*index].payment ? planning::CandidateColumn::Payment : planning::CandidateColumn::Deposit;
-    const Status status = rec.EditCandidateAmount(*index, column, text);
+    const Status status = rec.editCandidateAmount(*index, column, text);
     if (!status) return session.refuse(status);
   }
   return std::nullopt;
@@ -262,7 +259,7 @@ int ReconcileFinish(Session& session, Args& args) {
   if (!started.status) return session.refuse(started.status);
   planning::Reconciliation& rec = *started.reconciliation;
   if (const auto code = Apply(session, rec, r)) return *code;
-  const planning::FinishResult finished = rec.FinishReconciliation(session.prompter);
+  const planning::FinishResult finished = rec.finishReconciliation(session.prompter);
   Json doc = Json::object();
   SetSummary(session, doc, finished.summary);
   const char* outcome = finished.outcome == planning::FinishOutcome::Reconciled      ? "reconciled"
@@ -342,7 +339,8 @@ bool ScheduleExists(Session& session, int32_t key) {
 int ScheduleList(Session& session, Args& args) {
   const bool old = args.flag("--old");
   const bool overdue = args.flag("--overdue");
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (!rest.empty()) return session.usage("unexpected " + rest[0]);
   const store::RegionalSettings& regional = session.data.regional();
   Json list = Json::array();
@@ -387,7 +385,8 @@ int ScheduleAdd(Session& session, Args& args) {
     form.account = 0;
   }
   if (const auto code = FillScheduleForm(session, args, form)) return *code;
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (!rest.empty()) return session.usage("unexpected " + rest[0]);
   if (form.account == 0) return session.usage("schedule add needs --account");
   return ScheduleSave(session, form);
@@ -399,13 +398,15 @@ int ScheduleEdit(Session& session, Args& args) {
   auto form = key ? planning::OpenScheduleForm(session.data, *key) : std::nullopt;
   if (!form) return session.usage("no schedule " + word.value_or(""));
   if (const auto code = FillScheduleForm(session, args, *form)) return *code;
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (!rest.empty()) return session.usage("unexpected " + rest[0]);
   return ScheduleSave(session, *form);
 }
 
 int SchedulePost(Session& session, Args& args) {
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   const auto keys = Keys(session, rest, "schedule", [&](int32_t k) { return ScheduleExists(session, k); });
   if (!keys) return kExitUsage;
   if (!planning::CanPostOrSkip(session.data, *keys)) {
@@ -422,7 +423,8 @@ int SchedulePost(Session& session, Args& args) {
 }
 
 int ScheduleSkip(Session& session, Args& args) {
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   const auto keys = Keys(session, rest, "schedule", [&](int32_t k) { return ScheduleExists(session, k); });
   if (!keys) return kExitUsage;
   if (!planning::CanPostOrSkip(session.data, *keys)) {
@@ -434,7 +436,8 @@ int ScheduleSkip(Session& session, Args& args) {
 }
 
 int ScheduleDelete(Session& session, Args& args) {
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   const auto keys = Keys(session, rest, "schedule", [&](int32_t k) { return ScheduleExists(session, k); });
   if (!keys) return kExitUsage;
   const Status status = planning::DeleteSchedulesFromList(session.data, *keys, session.prompter);
@@ -442,7 +445,8 @@ int ScheduleDelete(Session& session, Args& args) {
 }
 
 int ScheduleDue(Session& session, Args& args) {
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (!rest.empty()) return session.usage("schedule due takes no arguments");
   const bool due = planning::AnyScheduleNeedsAttention(session.data);
   const std::string text = due ? std::string(planning::kScheduleReminder) : std::string{};
@@ -503,7 +507,8 @@ std::optional<int> SetPlanAmount(Session& session, planning::BudgetPlanPage& inc
 }
 
 int BudgetList(Session& session, Args& args) {
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (!rest.empty()) return session.usage("budget list takes no arguments");
   Json list = Json::array();
   if (!session.json) session.out << "ID\tBudget\tWarn\n";
@@ -516,7 +521,8 @@ int BudgetList(Session& session, Args& args) {
 }
 
 int BudgetShow(Session& session, Args& args) {
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (rest.size() != 1) return session.usage("budget show takes one budget");
   const auto budget = ResolveBudget(session, rest[0]);
   if (!budget) return kExitUsage;
@@ -554,7 +560,8 @@ int BudgetAdd(Session& session, Args& args) {
   const auto accounts = args.values("--account");
   const auto amounts = args.values("--amount");
   const bool warn = args.flag("--warn");
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (!rest.empty()) return session.usage("unexpected " + rest[0]);
   if (Status status = wizard.checkName(session.data); !status) return session.refuse(status);
   if (!accounts.empty()) {
@@ -579,7 +586,7 @@ int BudgetAdd(Session& session, Args& args) {
   planning::BudgetKey created = 0;
   const Status status = wizard.finish(session.data, session.prompter, &created);
   // A budget that could not be created was already reported.
-  if (!status) return status.fileError ? session.refuse(status) : session.refuseQuietly(status);
+  if (!status) return status.fileError() ? session.refuse(status) : session.refuseQuietly(status);
   return PrintCreated(session, created);
 }
 
@@ -596,7 +603,8 @@ int BudgetEdit(Session& session, Args& args) {
   const auto clears = args.values("--clear");
   const bool warn = args.flag("--warn");
   const bool noWarn = args.flag("--no-warn");
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (!rest.empty()) return session.usage("unexpected " + rest[0]);
   if (warn && noWarn) return session.usage("give --warn or --no-warn, not both");
   if (!add.empty() || !remove.empty()) {
@@ -630,7 +638,8 @@ int BudgetEdit(Session& session, Args& args) {
 }
 
 int BudgetRename(Session& session, Args& args) {
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (rest.size() != 2) return session.usage("budget rename takes a budget and its new name");
   const auto budget = ResolveBudget(session, rest[0]);
   if (!budget) return kExitUsage;
@@ -639,7 +648,8 @@ int BudgetRename(Session& session, Args& args) {
 }
 
 int BudgetDelete(Session& session, Args& args) {
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (rest.empty()) return session.usage("budget delete needs budgets");
   std::vector<planning::BudgetKey> budgets;
   for (const std::string& text : rest) {
@@ -670,7 +680,8 @@ void FillSecurityForm(Args& args, planning::SecurityForm& form) {
 }
 
 int SecurityList(Session& session, Args& args) {
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (!rest.empty()) return session.usage("security list takes no arguments");
   const store::RegionalSettings& regional = session.data.regional();
   Json list = Json::array();
@@ -692,7 +703,8 @@ int SecurityList(Session& session, Args& args) {
 int SecurityAdd(Session& session, Args& args) {
   planning::SecurityForm form;
   FillSecurityForm(args, form);
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (!rest.empty()) return session.usage("unexpected " + rest[0]);
   planning::SecurityKey saved = 0;
   const Status status = planning::SaveSecurity(session.data, form, &saved);
@@ -707,14 +719,16 @@ int SecurityEdit(Session& session, Args& args) {
   auto form = planning::OpenSecurityForm(session.data, *key);
   if (!form) return session.usage("no security " + *word);
   FillSecurityForm(args, *form);
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (!rest.empty()) return session.usage("unexpected " + rest[0]);
   const Status status = planning::SaveSecurity(session.data, *form);
   return status ? kExitDone : session.refuse(status);
 }
 
 int SecurityDelete(Session& session, Args& args) {
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (rest.empty()) return session.usage("security delete needs securities");
   std::vector<planning::SecurityKey> keys;
   for (const std::string& text : rest) {
@@ -763,7 +777,8 @@ int EnterInvestmentForm(Session& session, const planning::InvestmentForm& form) 
 int InvestAdd(Session& session, Args& args) {
   planning::InvestmentForm form = planning::NewInvestmentForm(session.data, 0);
   if (const auto code = FillInvestmentForm(session, args, form)) return *code;
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (!rest.empty()) return session.usage("unexpected " + rest[0]);
   if (form.account == 0) return session.usage("invest add needs --account");
   return EnterInvestmentForm(session, form);
@@ -780,13 +795,15 @@ int InvestEdit(Session& session, Args& args) {
   auto form = key ? planning::OpenInvestmentForm(session.data, *key) : std::nullopt;
   if (!form) return session.usage("no investment " + word.value_or(""));
   if (const auto code = FillInvestmentForm(session, args, *form)) return *code;
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (!rest.empty()) return session.usage("unexpected " + rest[0]);
   return EnterInvestmentForm(session, *form);
 }
 
 int InvestDelete(Session& session, Args& args) {
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   const auto keys = Keys(session, rest, "investment", [&](int32_t k) { return InvestmentExists(session, k); });
   if (!keys) return kExitUsage;
   const Status status = planning::DeleteInvestmentsFromRegister(session.data, *keys, session.prompter);
@@ -798,7 +815,8 @@ int InvestRegister(Session& session, Args& args) {
   std::string to;
   if (const auto code = TakeDate(session, args, "--from", from)) return *code;
   if (const auto code = TakeDate(session, args, "--to", to)) return *code;
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (rest.size() != 1) return session.usage("invest register takes one account");
   const auto account = InvestmentAccount(session, rest[0]);
   if (!account) return kExitUsage;
@@ -867,7 +885,8 @@ std::optional<int> FillInvestmentScheduleForm(Session& session, Args& args, plan
 int InvestScheduleList(Session& session, Args& args) {
   const bool old = args.flag("--old");
   const bool overdue = args.flag("--overdue");
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (!rest.empty()) return session.usage("unexpected " + rest[0]);
   if (Status status = planning::CheckInvestmentScheduleList(session.data); !status) return session.refuse(status);
   const store::RegionalSettings& regional = session.data.regional();
@@ -907,7 +926,8 @@ int InvestScheduleAdd(Session& session, Args& args) {
   planning::InvestmentScheduleForm form = planning::NewInvestmentScheduleForm(session.data);
   form.account = 0;
   if (const auto code = FillInvestmentScheduleForm(session, args, form)) return *code;
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (!rest.empty()) return session.usage("unexpected " + rest[0]);
   if (form.account == 0) return session.usage("invest-schedule add needs --account");
   return InvestScheduleSave(session, form);
@@ -919,13 +939,15 @@ int InvestScheduleEdit(Session& session, Args& args) {
   auto form = key ? planning::OpenInvestmentScheduleForm(session.data, *key) : std::nullopt;
   if (!form) return session.usage("no investment schedule " + word.value_or(""));
   if (const auto code = FillInvestmentScheduleForm(session, args, *form)) return *code;
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (!rest.empty()) return session.usage("unexpected " + rest[0]);
   return InvestScheduleSave(session, *form);
 }
 
 int InvestSchedulePost(Session& session, Args& args) {
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   const auto keys =
       Keys(session, rest, "investment schedule", [&](int32_t k) { return InvestmentScheduleExists(session, k); });
   if (!keys) return kExitUsage;
@@ -943,7 +965,8 @@ int InvestSchedulePost(Session& session, Args& args) {
 }
 
 int InvestScheduleSkip(Session& session, Args& args) {
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   const auto keys =
       Keys(session, rest, "investment schedule", [&](int32_t k) { return InvestmentScheduleExists(session, k); });
   if (!keys) return kExitUsage;
@@ -956,7 +979,8 @@ int InvestScheduleSkip(Session& session, Args& args) {
 }
 
 int InvestScheduleDelete(Session& session, Args& args) {
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   const auto keys =
       Keys(session, rest, "investment schedule", [&](int32_t k) { return InvestmentScheduleExists(session, k); });
   if (!keys) return kExitUsage;
@@ -964,7 +988,6 @@ int InvestScheduleDelete(Session& session, Args& args) {
   return status ? kExitDone : session.refuse(status);
 }
 
-#undef TV_FINISH
 
 }  // namespace
 

@@ -25,10 +25,6 @@ using reports::Report;
 using reports::ReportPeriod;
 using store::Status;
 
-#define TV_FINISH(args, rest)                                                  \
-  std::vector<std::string> rest;                                               \
-  if (auto error = (args).finish(rest)) return session.usage(error->message);
-
 // Shows a refusal the way the form would: a balloon at its field.
 int Balloon(Session& session, const Status& status) {
   session.prompter.balloon(status.field, status.title, status.message);
@@ -206,7 +202,7 @@ int Output(Session& session, Report& report, const OutputArgs& output) {
   if (output.format == "pdf") {
     const Status saved = reports::SaveReportAsPdf(report, *output.out, session.prompter);
     if (saved) return kExitDone;
-    if (saved.fileError) return session.refuse(saved);
+    if (saved.fileError()) return session.refuse(saved);
     return session.refuseQuietly(saved);
   }
   if (output.format == "csv") {
@@ -228,7 +224,8 @@ int ReportCategory(Session& session, Args& args) {
   const bool transfers = args.flag("--include-transfers");
   OutputArgs output;
   if (const auto code = ReadOutput(session, args, output)) return *code;
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (!rest.empty()) return session.usage("unexpected " + rest[0]);
   reports::CategoryReport report(session.data, period, transfers);
   return Output(session, report, output);
@@ -240,7 +237,8 @@ int ReportPayee(Session& session, Args& args) {
   const bool expand = args.flag("--expand-by-accounts");
   OutputArgs output;
   if (const auto code = ReadOutput(session, args, output)) return *code;
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (!rest.empty()) return session.usage("unexpected " + rest[0]);
   reports::PayeeReport report(session.data, period, expand);
   return Output(session, report, output);
@@ -255,7 +253,8 @@ int ReportActivity(Session& session, Args& args) {
   if (const auto code = ReadPeriod(session, args, period)) return *code;
   OutputArgs output;
   if (const auto code = ReadOutput(session, args, output)) return *code;
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (!rest.empty()) return session.usage("unexpected " + rest[0]);
   reports::AccountActivityReport report(session.data, period, *account);
   return Output(session, report, output);
@@ -276,7 +275,8 @@ int ReportBudget(Session& session, Args& args) {
   const bool transfers = args.flag("--include-transfers");
   OutputArgs output;
   if (const auto code = ReadOutput(session, args, output)) return *code;
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (!rest.empty()) return session.usage("unexpected " + rest[0]);
 
   if (!reports::AnyBudgetExists(session.data)) {
@@ -385,7 +385,8 @@ int JournalCategory(Session& session, Args& args) {
   const bool payments = args.flag("--payments");
   const bool deposits = args.flag("--deposits");
   const auto deletes = args.values("--delete");
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (!rest.empty()) return session.usage("unexpected " + rest[0]);
   if (payments && deposits) return session.usage("give --payments or --deposits, not both");
   reports::CategoryJournal journal(session.data, category, period,
@@ -406,7 +407,8 @@ int JournalPayee(Session& session, Args& args) {
   ReportPeriod period;
   if (const auto code = ReadPeriod(session, args, period)) return *code;
   const auto deletes = args.values("--delete");
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (!rest.empty()) return session.usage("unexpected " + rest[0]);
   reports::PayeeJournal journal(session.data, payee, period);
   return ShowJournal(session, journal, deletes);
@@ -415,7 +417,8 @@ int JournalPayee(Session& session, Args& args) {
 // ---- mail ----
 
 int MailShow(Session& session, Args& args) {
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (!rest.empty()) return session.usage("unexpected " + rest[0]);
   const reports::MailSettings mail = reports::ReadMailSettings(session.settings);
   const std::string_view security = reports::MailSecurityText(mail.security);
@@ -458,7 +461,8 @@ int MailSet(Session& session, Args& args) {
     if (!v->empty() && !reports::IsValidEmailAddress(*v)) return session.usage("not an e-mail address: " + *v);
     mail.from = *v;
   }
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (!rest.empty()) return session.usage("unexpected " + rest[0]);
   if (!reports::WriteMailSettings(session.settings, mail)) {
     session.err << "The settings file cannot be written.\n";
@@ -468,7 +472,8 @@ int MailSet(Session& session, Args& args) {
 }
 
 int MailTest(Session& session, Args& args) {
-  TV_FINISH(args, rest);
+  std::vector<std::string> rest;
+  if (const auto code = session.finishArgs(args, rest)) return *code;
   if (rest.size() != 1) return session.usage("mail test needs one address");
   if (!reports::IsValidEmailAddress(rest[0])) return session.usage("not an e-mail address: " + rest[0]);
   store::NullProgress progress;

@@ -110,7 +110,7 @@ void OpenBook(GuiContext& context) {
         "The starting data file " + provision.templatePath.string() + " could not be copied; an empty data file is used.",
         store::Icon::Warning);
   }
-  if (const store::Status opened = data.OpenDataContext(); !opened) {
+  if (const store::Status opened = data.openDataContext(); !opened) {
     context.prompter.message("Tallyvane", opened.message, store::Icon::Error);
   }
 }
@@ -597,7 +597,7 @@ void MainWindow::start() {
     show();
   }
 
-  if (context_.data.db().isOpen() && store::isPasswordSet(context_.data.db())) {
+  if (context_.data.db().isOpen() && store::IsPasswordSet(context_.data.db())) {
     scheduleEvent(PasswordEvent, 0);
     return;
   }
@@ -960,7 +960,7 @@ void MainWindow::updateActions() {
   }
   transferFunds_->setEnabled(open && anyBank);
   for (QAction* action : {addAccount_, viewAccounts_, categories_, payees_}) action->setEnabled(open);
-  const bool protectedBook = open && store::isPasswordSet(context_.data.db());
+  const bool protectedBook = open && store::IsPasswordSet(context_.data.db());
   changePassword_->setEnabled(open);
   changePassword_->setText(protectedBook ? tr("Change &Password...") : tr("Add &Password..."));
   removePassword_->setEnabled(protectedBook);
@@ -1106,8 +1106,8 @@ QStringList MainWindow::categoryChoices(const QModelIndex& index) {
 void MainWindow::showStatus(const store::Status& status) {
   // The operations show their own refusals; what is left is a file that
   // refused the write, or a failure nobody has shown yet.
-  if (status.ok || status.declined || status.message.empty()) return;
-  if (status.fileError || !status.title.empty()) {
+  if (status.ok() || status.declined() || status.message.empty()) return;
+  if (status.fileError() || !status.title.empty()) {
     context_.prompter.message(status.title.empty() ? "Tallyvane" : status.title, status.message,
                               store::Icon::Error);
   }
@@ -1150,7 +1150,7 @@ void MainWindow::deleteTransactions() {
   const auto keys = selectedTransactions();
   if (keys.empty() || investment_) return;
   const store::Status status = ledger::RegisterDelete(context_.data, keys, context_.prompter);
-  if (status.fileError) showStatus(status);
+  if (status.fileError()) showStatus(status);
   refill();
 }
 
@@ -1158,7 +1158,7 @@ void MainWindow::voidTransactions() {
   const auto keys = selectedTransactions();
   if (keys.empty() || investment_) return;
   const store::Status status = ledger::RegisterVoid(context_.data, keys, context_.prompter);
-  if (status.fileError) showStatus(status);
+  if (status.fileError()) showStatus(status);
   refill();
 }
 

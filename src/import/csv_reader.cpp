@@ -66,20 +66,20 @@ store::Status CsvReader::open(const std::filesystem::path& path) {
   } else if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
     // Marked as UTF-8: a stray malformed byte is replaced, never kept.
     const std::string_view body = std::string_view(bytes).substr(3);
-    if (markup::isValidUtf8(body)) {
+    if (markup::IsValidUtf8(body)) {
       text_ = body;
     } else {
       text_.clear();
-      markup::appendSanitizedUtf8(text_, body);
+      markup::AppendSanitizedUtf8(text_, body);
     }
-  } else if (markup::isValidUtf8(bytes)) {
+  } else if (markup::IsValidUtf8(bytes)) {
     text_ = std::move(bytes);
   } else {
     // Not UTF-8 throughout and without a mark: a Windows-1252 export, which
     // is what such bank files are. Decoded, nothing invalid is kept.
     text_.clear();
     text_.reserve(bytes.size() + bytes.size() / 4);
-    markup::appendWindows1252(text_, bytes);
+    markup::AppendWindows1252(text_, bytes);
     windows1252_ = true;
   }
   // A NUL in text decoded as UTF-8 means this is no text file.

@@ -71,10 +71,10 @@ ImportReview ImportReview::Open(DataContext& data, AccountKey account, std::stri
   if (const auto stored = ledger::LoadStoredAccount(data, account)) {
     review.accountName_ = stored->values.name;
     review.accountNumber_ =
-        ledger::TrimSpaces(store::readAccountSecrets(data.db(), ledger::KeyText(account)).values.accountNumber);
+        ledger::TrimSpaces(store::ReadAccountSecrets(data.db(), ledger::KeyText(account)).values.accountNumber);
     if (stored->everReconciled()) review.lastReconciled_ = stored->lastReconciled.substr(0, 10);
   }
-  std::vector<ImportCandidate> candidates = parseOfxStatement(regional, cutToOfxBody(statement), review.facts_);
+  std::vector<ImportCandidate> candidates = ParseOfxStatement(regional, CutToOfxBody(statement), review.facts_);
   review.rows_.reserve(candidates.size());
   std::optional<store::ReadGuard> reading(std::in_place, data.db());
   for (ImportCandidate& candidate : candidates) {
@@ -441,7 +441,7 @@ Status ImportReview::commit(store::Progress& progress, store::Prompter& prompter
     store::Table accounts(data.db(), "Accounts");
     store::Record account;
     if (store::LoadRecord(accounts, account, ledger::KeyText(account_))) {
-      account.SetText("LastRetrieved", ledger::TodayText(data));
+      account.setText("LastRetrieved", ledger::TodayText(data));
     }
   }
   ledger::UpdateCurrentBalance(data, account_);

@@ -56,9 +56,9 @@ constexpr std::array kLeaves = std::to_array<std::string_view>({
     "STSVIAMODS", "SYNCMODE", "TRANSPSEC", "TSPHONE", "VER", "XFERDAYSWITH", "XFERDFLTDAYSTOPAY",
 });
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-std::string_view trimBlanks(std::string_view text) {
+std::string_view TrimBlanks(std::string_view text) {
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
   while (!text.empty() && blank(text.front())) text.remove_prefix(1);
   while (!text.empty() && blank(text.back())) text.remove_suffix(1);
@@ -68,14 +68,14 @@ std::string_view trimBlanks(std::string_view text) {
 // Hours of a bracket offset ("-7", "+5.5", "-3.5") in whole seconds; false
 // when no number starts at `pos`. Offsets past any real zone are held at a
 // bound so the arithmetic after stays in range.
-bool readOffset(std::string_view text, std::size_t& pos, int64_t& seconds) {
+bool ReadOffset(std::string_view text, std::size_t& pos, int64_t& seconds) {
   std::size_t i = pos;
   bool negative = false;
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
   constexpr int64_t kHourBound = 1000;
   int64_t hours = 0;
   bool digits = false;
-  for (; i < text.size() && isDigit(text[i]); ++i) {
+  for (; i < text.size() && IsDigit(text[i]); ++i) {
     hours = std::min<int64_t>(hours * 10 + (text[i] - '0'), kHourBound);
     digits = true;
   }
@@ -84,7 +84,7 @@ bool readOffset(std::string_view text, std::size_t& pos, int64_t& seconds) {
     ++i;
     int64_t numerator = 0;  // the fraction of an hour is numerator / denominator
     int64_t denominator = 1;
-    for (; i < text.size() && isDigit(text[i]); ++i) {
+    for (; i < text.size() && IsDigit(text[i]); ++i) {
       digits = true;
       if (denominator < 1'000'000'000) {
         numerator = numerator * 10 + (text[i] - '0');
@@ -127,13 +127,13 @@ struct OfxStamp {
   }
 };
 
-OfxStamp readOfxStamp(std::string_view input) {
-  const std::string_view text = trimBlanks(input);
+OfxStamp ReadOfxStamp(std::string_view input) {
+  const std::string_view text = TrimBlanks(input);
   std::size_t pos = 0;
   auto readNumber = [&](std::size_t maxDigits, int& value) {
     std::size_t digits = 0;
     int v = 0;
-    while (digits < maxDigits && pos < text.size() && isDigit(text[pos])) {
+    while (digits < maxDigits && pos < text.size() && IsDigit(text[pos])) {
       v = v * 10 + (text[pos++] - '0');
       ++digits;
     }
@@ -156,7 +156,7 @@ OfxStamp readOfxStamp(std::string_view input) {
       int64_t seconds = 0;
       // A bracket with only the offset, or without a zone name, counts as no
       // zone at all.
-      if (readOffset(text, pos, seconds) && pos + 1 < text.size() && text[pos] == ':' && text[pos + 1] != ']') {
+      if (ReadOffset(text, pos, seconds) && pos + 1 < text.size() && text[pos] == ':' && text[pos + 1] != ']') {
         stamp.zoned = true;
         stamp.offsetSeconds = seconds;
       }
@@ -176,21 +176,21 @@ OfxStamp readOfxStamp(std::string_view input) {
   return stamp;
 }
 
-int64_t floorDivide(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+int64_t FloorDivide(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
 // Days since 1970-01-01 of a proleptic Gregorian date, and back.
-int64_t daysFromCivil(int64_t y, int64_t m, int64_t d) {
+int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
   y -= m <= 2;
-  const int64_t era = floorDivide(y, 400);
+  const int64_t era = FloorDivide(y, 400);
   const int64_t yoe = y - era * 400;
   const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
   const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
   return era * 146097 + doe - 719468;
 }
 
-void civilFromDays(int64_t z, int64_t& y, int64_t& m, int64_t& d) {
+void CivilFromDays(int64_t z, int64_t& y, int64_t& m, int64_t& d) {
   z += 719468;
-  const int64_t era = floorDivide(z, 146097);
+  const int64_t era = FloorDivide(z, 146097);
   const int64_t doe = z - era * 146097;
   const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
   const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
@@ -208,7 +208,7 @@ class PostedDates {
   const std::string& dateOf(std::string_view text) {
     if (const auto found = dates_.find(text); found != dates_.end()) return found->second;
     if (dates_.size() >= kLimit) dates_.clear();
-    return dates_.emplace(std::string(text), ofxPostedDate(text)).first->second;
+    return dates_.emplace(std::string(text), OfxPostedDate(text)).first->second;
   }
 
  private:
@@ -221,9 +221,9 @@ class PostedDates {
 };
 
 // The element text of a child, cut to the 259 characters of a text field.
-std::string_view childView(markup::Node node, std::string_view name) {
+std::string_view ChildView(markup::Node node, std::string_view name) {
   constexpr std::size_t kTextLimit = 259;
-  const std::string_view text = markup::findChild(node, name).text();
+  const std::string_view text = markup::FindChild(node, name).text();
   std::size_t chars = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
@@ -232,7 +232,7 @@ std::string_view childView(markup::Node node, std::string_view name) {
   return text;
 }
 
-void walkStatement(markup::Node ofx, const store::RegionalSettings& settings, std::vector<ImportCandidate>& out,
+void WalkStatement(markup::Node ofx, const store::RegionalSettings& settings, std::vector<ImportCandidate>& out,
                    StatementFacts& facts) {
   PostedDates dates;
   for (markup::Node set = ofx.firstChild(); set; set = set.nextSibling()) {
@@ -250,21 +250,21 @@ void walkStatement(markup::Node ofx, const store::RegionalSettings& settings, st
     }
     // Only the first statement response of a message set is read, and a
     // message set without a transaction list ends the walk.
-    const markup::Node response = markup::findChild(set, responseName);
+    const markup::Node response = markup::FindChild(set, responseName);
     if (!response) return;
-    const markup::Node statement = markup::findChild(response, statementName);
+    const markup::Node statement = markup::FindChild(response, statementName);
     if (!statement) return;
     if (facts.accountId.empty()) {
-      const markup::Node from = markup::findChild(statement, name.starts_with("BANK") ? "BANKACCTFROM" : "CCACCTFROM");
-      facts.accountId = trimBlanks(childView(from, "ACCTID"));
+      const markup::Node from = markup::FindChild(statement, name.starts_with("BANK") ? "BANKACCTFROM" : "CCACCTFROM");
+      facts.accountId = TrimBlanks(ChildView(from, "ACCTID"));
     }
     if (!facts.ledgerBalance) {
-      if (const markup::Node balance = markup::findChild(statement, "LEDGERBAL")) {
-        const std::string_view amount = trimBlanks(childView(balance, "BALAMT"));
-        if (!amount.empty()) facts.ledgerBalance = parseOfxAmount(settings, amount);
+      if (const markup::Node balance = markup::FindChild(statement, "LEDGERBAL")) {
+        const std::string_view amount = TrimBlanks(ChildView(balance, "BALAMT"));
+        if (!amount.empty()) facts.ledgerBalance = ParseOfxAmount(settings, amount);
       }
     }
-    const markup::Node list = markup::findChild(statement, "BANKTRANLIST");
+    const markup::Node list = markup::FindChild(statement, "BANKTRANLIST");
     if (!list) return;
 
     std::size_t count = 0;
@@ -273,11 +273,11 @@ void walkStatement(markup::Node ofx, const store::RegionalSettings& settings, st
     for (markup::Node transaction = list.firstChild(); transaction; transaction = transaction.nextSibling()) {
       if (transaction.name() != "STMTTRN") continue;
       ImportCandidate& candidate = out.emplace_back();
-      candidate.date = dates.dateOf(childView(transaction, "DTPOSTED"));
-      candidate.amount = parseOfxAmount(settings, childView(transaction, "TRNAMT"));
-      candidate.fitId = childView(transaction, "FITID");
-      const std::string_view payee = childView(transaction, "NAME");
-      const std::string_view memo = childView(transaction, "MEMO");
+      candidate.date = dates.dateOf(ChildView(transaction, "DTPOSTED"));
+      candidate.amount = ParseOfxAmount(settings, ChildView(transaction, "TRNAMT"));
+      candidate.fitId = ChildView(transaction, "FITID");
+      const std::string_view payee = ChildView(transaction, "NAME");
+      const std::string_view memo = ChildView(transaction, "MEMO");
       if (!payee.empty() && !memo.empty()) {
         candidate.description.reserve(payee.size() + 2 + memo.size());
         candidate.description.append(payee).append("; ").append(memo);
@@ -290,19 +290,19 @@ void walkStatement(markup::Node ofx, const store::RegionalSettings& settings, st
 
 }  // namespace
 
-std::span<const std::string_view> ofxLeafElements() { return kLeaves; }
+std::span<const std::string_view> OfxLeafElements() { return kLeaves; }
 
-std::string_view cutToOfxBody(std::string_view text) {
+std::string_view CutToOfxBody(std::string_view text) {
   const std::size_t at = text.find("<OFX>");
   return at == std::string_view::npos ? std::string_view{} : text.substr(at);
 }
 
-std::vector<ImportCandidate> parseOfxStatement(const store::RegionalSettings& settings, std::string_view text) {
+std::vector<ImportCandidate> ParseOfxStatement(const store::RegionalSettings& settings, std::string_view text) {
   StatementFacts facts;
-  return parseOfxStatement(settings, text, facts);
+  return ParseOfxStatement(settings, text, facts);
 }
 
-std::vector<ImportCandidate> parseOfxStatement(const store::RegionalSettings& settings, std::string_view text,
+std::vector<ImportCandidate> ParseOfxStatement(const store::RegionalSettings& settings, std::string_view text,
                                                StatementFacts& facts) {
   std::vector<ImportCandidate> candidates;
   std::string error;  // the readers' messages; the import never shows them
@@ -311,13 +311,13 @@ std::vector<ImportCandidate> parseOfxStatement(const store::RegionalSettings& se
     loose.setLeafElements(kLeaves);
     markup::Document document;
     loose.parse(text, error, document);
-    walkStatement(markup::findChild(document.root(), "OFX"), settings, candidates, facts);
+    WalkStatement(markup::FindChild(document.root(), "OFX"), settings, candidates, facts);
   }
   if (candidates.empty()) {
     facts = {};
     markup::Document document;
     markup::XmlParser().parse(text, error, document);
-    walkStatement(markup::findChild(document.root(), "OFX"), settings, candidates, facts);
+    WalkStatement(markup::FindChild(document.root(), "OFX"), settings, candidates, facts);
   }
   // Each candidate goes to the front of the list.
   std::reverse(candidates.begin(), candidates.end());
@@ -327,7 +327,7 @@ std::vector<ImportCandidate> parseOfxStatement(const store::RegionalSettings& se
 namespace {
 
 // The time value of a stamp: wall time at the stated offset, or local time.
-std::time_t stampTime(const OfxStamp& stamp) {
+std::time_t StampTime(const OfxStamp& stamp) {
   std::tm tm = stamp.fields();
   std::time_t t;
   if (stamp.zoned) {
@@ -347,65 +347,65 @@ std::time_t stampTime(const OfxStamp& stamp) {
 // The local calendar date of a stamp without a zone: the fields rolled over
 // as a calendar would, which needs no trip through the zone rules (a
 // daylight-saving gap moves a time by an hour, never off its date).
-void localStampDate(const OfxStamp& stamp, int64_t& y, int64_t& m, int64_t& d) {
+void LocalStampDate(const OfxStamp& stamp, int64_t& y, int64_t& m, int64_t& d) {
   const int64_t months = int64_t{stamp.year} * 12 + (stamp.month - 1);
-  const int64_t year = floorDivide(months, 12);
+  const int64_t year = FloorDivide(months, 12);
   const int64_t month = months - year * 12 + 1;
   const int64_t seconds = int64_t{stamp.hour} * 3600 + int64_t{stamp.minute} * 60 + stamp.second;
-  const int64_t days = daysFromCivil(year, month, 1) + (stamp.day - 1) + floorDivide(seconds, 86400);
-  civilFromDays(days, y, m, d);
+  const int64_t days = DaysFromCivil(year, month, 1) + (stamp.day - 1) + FloorDivide(seconds, 86400);
+  CivilFromDays(days, y, m, d);
 }
 
 // A date the data file can hold has a four-digit year. Fields that roll
 // past year 9999 ("99991399") name no such day; they read as a text with no
 // date in it does, so the row is shown and stored on the same day as any
 // other unreadable date rather than shown on a day no commit can store.
-bool storableYear(int64_t year) { return year >= 1 && year <= 9999; }
+bool StorableYear(int64_t year) { return year >= 1 && year <= 9999; }
 
-OfxStamp unreadableStamp(std::string_view text) {
+OfxStamp UnreadableStamp(std::string_view text) {
   // Nothing read, every field 0; the length alone still decides the time of day.
-  return readOfxStamp(trimBlanks(text).size() > 8 ? "*********" : "");
+  return ReadOfxStamp(TrimBlanks(text).size() > 8 ? "*********" : "");
 }
 
-OfxStamp storableStamp(std::string_view text) {
-  const OfxStamp stamp = readOfxStamp(text);
+OfxStamp StorableStamp(std::string_view text) {
+  const OfxStamp stamp = ReadOfxStamp(text);
   if (stamp.zoned) {
     std::tm tm{};
-    const std::time_t t = stampTime(stamp);
-    if (localtime_r(&t, &tm) == nullptr || !storableYear(int64_t{tm.tm_year} + 1900)) return unreadableStamp(text);
+    const std::time_t t = StampTime(stamp);
+    if (localtime_r(&t, &tm) == nullptr || !StorableYear(int64_t{tm.tm_year} + 1900)) return UnreadableStamp(text);
     return stamp;
   }
   int64_t y = 0;
   int64_t m = 0;
   int64_t d = 0;
-  localStampDate(stamp, y, m, d);
-  return storableYear(y) ? stamp : unreadableStamp(text);
+  LocalStampDate(stamp, y, m, d);
+  return StorableYear(y) ? stamp : UnreadableStamp(text);
 }
 
 }  // namespace
 
-std::time_t parseOfxDateTime(std::string_view text) { return stampTime(storableStamp(text)); }
+std::time_t ParseOfxDateTime(std::string_view text) { return StampTime(StorableStamp(text)); }
 
-std::string ofxPostedDate(std::string_view text) {
-  const OfxStamp stamp = storableStamp(text);
-  if (stamp.zoned) return store::DateText(stampTime(stamp));
+std::string OfxPostedDate(std::string_view text) {
+  const OfxStamp stamp = StorableStamp(text);
+  if (stamp.zoned) return store::DateText(StampTime(stamp));
   int64_t y = 0;
   int64_t m = 0;
   int64_t d = 0;
-  localStampDate(stamp, y, m, d);
+  LocalStampDate(stamp, y, m, d);
   char buffer[64];  // room for any three 64-bit numbers, so nothing is ever cut
   std::snprintf(buffer, sizeof buffer, "%.4lld-%.2lld-%.2lld", static_cast<long long>(y), static_cast<long long>(m),
                 static_cast<long long>(d));
   return buffer;
 }
 
-store::Money parseOfxAmount(const store::RegionalSettings& settings, std::string_view text) {
+store::Money ParseOfxAmount(const store::RegionalSettings& settings, std::string_view text) {
   const bool negative = text.find('-') != std::string_view::npos;
   const bool point = text.find('.') != std::string_view::npos;
   std::size_t decimalComma = std::string_view::npos;
   if (!point) {
     for (std::size_t i = text.size(); i-- > 0;) {
-      if (text[i] == ',' && i + 1 < text.size() && isDigit(text[i + 1])) {
+      if (text[i] == ',' && i + 1 < text.size() && IsDigit(text[i + 1])) {
         decimalComma = i;
         break;
       }

@@ -16,7 +16,7 @@ namespace tallyvane::import {
 
 namespace {
 
-bool equalsNoCasePrefix(std::string_view text, std::string_view prefix) {
+bool EqualsNoCasePrefix(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i) {
     char c = text[i];
@@ -26,15 +26,15 @@ bool equalsNoCasePrefix(std::string_view text, std::string_view prefix) {
   return true;
 }
 
-std::size_t findNoCase(std::string_view text, std::string_view upperNeedle, std::size_t from = 0) {
+std::size_t FindNoCase(std::string_view text, std::string_view upperNeedle, std::size_t from = 0) {
   for (std::size_t i = from; i + upperNeedle.size() <= text.size(); ++i) {
-    if (equalsNoCasePrefix(text.substr(i), upperNeedle)) return i;
+    if (EqualsNoCasePrefix(text.substr(i), upperNeedle)) return i;
   }
   return std::string_view::npos;
 }
 
 // Spellings of Windows-1252 and of ISO-8859-1, which Windows-1252 extends.
-bool namesWindows1252(std::string_view value) {
+bool NamesWindows1252(std::string_view value) {
   while (!value.empty() && (value.front() == ' ' || value.front() == '"' || value.front() == '\'')) {
     value.remove_prefix(1);
   }
@@ -42,7 +42,7 @@ bool namesWindows1252(std::string_view value) {
       "WINDOWS-1252", "CP1252", "1252",        "ISO-8859-1", "ISO_8859-1",
       "ISO8859-1",    "8859-1", "ISO-LATIN-1", "LATIN-1",    "LATIN1"};
   for (std::string_view spelling : kSpellings) {
-    if (equalsNoCasePrefix(value, spelling)) {
+    if (EqualsNoCasePrefix(value, spelling)) {
       // "12520" or "CP12521" are other code pages.
       const std::size_t after = spelling.size();
       return after >= value.size() || value[after] < '0' || value[after] > '9';
@@ -53,16 +53,16 @@ bool namesWindows1252(std::string_view value) {
 
 // Whether the header (everything before "<OFX>") declares Windows-1252: the
 // SGML header's CHARSET line or the encoding of an XML declaration.
-bool declaresWindows1252(std::string_view bytes) {
+bool DeclaresWindows1252(std::string_view bytes) {
   const std::size_t body = bytes.find("<OFX>");
   const std::string_view header = bytes.substr(0, body == std::string_view::npos ? 65536 : body);
-  for (std::size_t at = findNoCase(header, "CHARSET:"); at != std::string_view::npos;
-       at = findNoCase(header, "CHARSET:", at + 1)) {
-    if (namesWindows1252(header.substr(at + 8))) return true;
+  for (std::size_t at = FindNoCase(header, "CHARSET:"); at != std::string_view::npos;
+       at = FindNoCase(header, "CHARSET:", at + 1)) {
+    if (NamesWindows1252(header.substr(at + 8))) return true;
   }
-  for (std::size_t at = findNoCase(header, "ENCODING="); at != std::string_view::npos;
-       at = findNoCase(header, "ENCODING=", at + 1)) {
-    if (namesWindows1252(header.substr(at + 9))) return true;
+  for (std::size_t at = FindNoCase(header, "ENCODING="); at != std::string_view::npos;
+       at = FindNoCase(header, "ENCODING=", at + 1)) {
+    if (NamesWindows1252(header.substr(at + 9))) return true;
   }
   return false;
 }
@@ -114,7 +114,7 @@ class LineEndWriter {
 // Lets the system back the aligned middle of a large buffer with huge pages
 // (2 MiB): reading a statement of a few hundred thousand transactions would
 // otherwise pay a page fault for every 4 KiB of it.
-void adviseHugePages(const char* data, std::size_t size) {
+void AdviseHugePages(const char* data, std::size_t size) {
 #ifdef MADV_HUGEPAGE
   constexpr uintptr_t kHuge = uintptr_t{1} << 21;
   const auto start = reinterpret_cast<uintptr_t>(data);
@@ -127,30 +127,30 @@ void adviseHugePages(const char* data, std::size_t size) {
 #endif
 }
 
-std::string tooLargeMessage(const std::filesystem::path& path) {
+std::string TooLargeMessage(const std::filesystem::path& path) {
   return path.string() + " is too large to be a statement file";
 }
 
 }  // namespace
 
-std::string decodeStatementBytes(std::string_view bytes) {
+std::string DecodeStatementBytes(std::string_view bytes) {
   std::string decoded;
   std::string_view text;
   if (bytes.starts_with("\xFF\xFE")) {
-    markup::appendUtf16(decoded, bytes.substr(2), false);
+    markup::AppendUtf16(decoded, bytes.substr(2), false);
     text = decoded;
   } else if (bytes.starts_with("\xFE\xFF")) {
-    markup::appendUtf16(decoded, bytes.substr(2), true);
+    markup::AppendUtf16(decoded, bytes.substr(2), true);
     text = decoded;
   } else {
     if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
-    if (markup::isValidUtf8(bytes)) {
+    if (markup::IsValidUtf8(bytes)) {
       text = bytes;
     } else {
-      if (declaresWindows1252(bytes)) {
-        markup::appendWindows1252(decoded, bytes);
+      if (DeclaresWindows1252(bytes)) {
+        markup::AppendWindows1252(decoded, bytes);
       } else {
-        markup::appendSanitizedUtf8(decoded, bytes);
+        markup::AppendSanitizedUtf8(decoded, bytes);
       }
       text = decoded;
     }
@@ -163,7 +163,7 @@ std::string decodeStatementBytes(std::string_view bytes) {
   return out;
 }
 
-StatementText readStatementFile(const std::filesystem::path& path) {
+StatementText ReadStatementFile(const std::filesystem::path& path) {
   StatementText result;
   std::ifstream file(path, std::ios::binary);
   if (!file) {
@@ -173,18 +173,18 @@ StatementText readStatementFile(const std::filesystem::path& path) {
   std::error_code ec;
   const std::uintmax_t size = std::filesystem::file_size(path, ec);
   if (!ec && size >= kStatementFileSizeLimit) {
-    result.message = tooLargeMessage(path);
+    result.message = TooLargeMessage(path);
     return result;
   }
 
   // Valid UTF-8 (nearly every statement) goes straight from the file into
   // the text, block by block. Anything else is read whole and decoded by
-  // decodeStatementBytes, which gives the same text for valid UTF-8.
+  // DecodeStatementBytes, which gives the same text for valid UTF-8.
   std::string text;
   // Untouched reserve costs no memory; line ends may grow the text.
   if (!ec) {
     text.reserve(static_cast<std::size_t>(size) + static_cast<std::size_t>(size) / 8 + 16);
-    adviseHugePages(text.data(), text.capacity());
+    AdviseHugePages(text.data(), text.capacity());
   }
   LineEndWriter writer(text);
   std::array<char, 1 << 16> buffer{};
@@ -198,7 +198,7 @@ StatementText readStatementFile(const std::filesystem::path& path) {
     if (total >= kStatementFileSizeLimit) {
       // Whatever the size said: a device or a growing file must not take all
       // memory.
-      result.message = tooLargeMessage(path);
+      result.message = TooLargeMessage(path);
       return result;
     }
     if (first) {
@@ -214,7 +214,7 @@ StatementText readStatementFile(const std::filesystem::path& path) {
       joined = carry + std::string(block);
       block = joined;
     }
-    const std::size_t valid = markup::validUtf8Prefix(block);
+    const std::size_t valid = markup::ValidUtf8Prefix(block);
     if (block.size() - valid >= 4) {
       streamed = false;
       break;
@@ -243,7 +243,7 @@ StatementText readStatementFile(const std::filesystem::path& path) {
   while (file.read(buffer.data(), buffer.size()) || file.gcount() > 0) {
     bytes.append(buffer.data(), static_cast<std::size_t>(file.gcount()));
     if (bytes.size() >= kStatementFileSizeLimit) {
-      result.message = tooLargeMessage(path);
+      result.message = TooLargeMessage(path);
       return result;
     }
   }
@@ -251,7 +251,7 @@ StatementText readStatementFile(const std::filesystem::path& path) {
     result.message = "Cannot read " + path.string();
     return result;
   }
-  result.text = decodeStatementBytes(bytes);
+  result.text = DecodeStatementBytes(bytes);
   result.ok = true;
   return result;
 }

@@ -20,13 +20,13 @@ struct StatementText {
   std::string message;  // why it could not be read
 };
 
-[[nodiscard]] StatementText readStatementFile(const std::filesystem::path& path);
+[[nodiscard]] StatementText ReadStatementFile(const std::filesystem::path& path);
 
-// The decoding readStatementFile applies to the file's bytes: a UTF-16
+// The decoding ReadStatementFile applies to the file's bytes: a UTF-16
 // byte-order mark or a skipped UTF-8 mark, else UTF-8 when valid, else
 // Windows-1252 when the header declares it, else UTF-8 with U+FFFD; then
 // every line end (CR, LF, CR LF, LF CR) becomes CR LF and a last line
 // without a line end is kept only when not empty.
-[[nodiscard]] std::string decodeStatementBytes(std::string_view bytes);
+[[nodiscard]] std::string DecodeStatementBytes(std::string_view bytes);
 
 }  // namespace tallyvane::import

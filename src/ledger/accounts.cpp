@@ -22,15 +22,15 @@ namespace {
 constexpr std::string_view kDeletedPasswordPlaceholder = "\\Deleted-Account-00";
 
 bool WriteAccountColumns(Record& r, const AccountValues& v) {
-  r.SetText("AcctName", v.name);
-  r.SetProtected("AcctDescription", v.description);
-  r.SetInt64("AcctStartingBal", v.starting.minorUnits());
-  r.SetInt64("AcctCurrentBal", v.current.minorUnits());
-  r.SetInt("AcctCurrentCheckNum", v.checkNumber);
-  r.SetProtected("AcctNotes", v.notes);
-  r.SetInt("AcctType", v.type);
-  r.SetText("LastRetrieved", v.lastRetrieved);
-  r.SetInt("EnableOnlineAccess", v.onlineAccess);
+  r.setText("AcctName", v.name);
+  r.setProtected("AcctDescription", v.description);
+  r.setInt64("AcctStartingBal", v.starting.minorUnits());
+  r.setInt64("AcctCurrentBal", v.current.minorUnits());
+  r.setInt("AcctCurrentCheckNum", v.checkNumber);
+  r.setProtected("AcctNotes", v.notes);
+  r.setInt("AcctType", v.type);
+  r.setText("LastRetrieved", v.lastRetrieved);
+  r.setInt("EnableOnlineAccess", v.onlineAccess);
   return true;
 }
 
@@ -52,16 +52,16 @@ std::optional<StoredAccount> LoadStoredAccount(DataContext& data, AccountKey key
   Record r;
   if (!LoadActiveAccount(data, key, r)) return std::nullopt;
   StoredAccount stored;
-  stored.values.name = r.GetText("AcctName");
-  stored.values.description = r.GetProtected("AcctDescription");
-  stored.values.notes = r.GetProtected("AcctNotes");
-  stored.values.starting = Money(r.GetInt64("AcctStartingBal"));
-  stored.values.current = Money(r.GetInt64("AcctCurrentBal"));
-  stored.values.checkNumber = r.GetInt("AcctCurrentCheckNum");
-  stored.values.type = r.GetInt("AcctType");
-  stored.values.lastRetrieved = r.GetText("LastRetrieved");
-  stored.values.onlineAccess = r.GetInt("EnableOnlineAccess");
-  stored.lastReconciled = r.GetText("LastReconciled");
+  stored.values.name = r.getText("AcctName");
+  stored.values.description = r.getProtected("AcctDescription");
+  stored.values.notes = r.getProtected("AcctNotes");
+  stored.values.starting = Money(r.getInt64("AcctStartingBal"));
+  stored.values.current = Money(r.getInt64("AcctCurrentBal"));
+  stored.values.checkNumber = r.getInt("AcctCurrentCheckNum");
+  stored.values.type = r.getInt("AcctType");
+  stored.values.lastRetrieved = r.getText("LastRetrieved");
+  stored.values.onlineAccess = r.getInt("EnableOnlineAccess");
+  stored.lastReconciled = r.getText("LastReconciled");
   store::ReleaseRecord(r);
   return stored;
 }
@@ -72,12 +72,12 @@ std::optional<AccountKey> AddAccount(DataContext& data, const AccountValues& val
   Record r;
   NewRecord(table, r);
   WriteAccountColumns(r, values);
-  r.SetFlag("Deleted", false);
-  r.SetText("LastReconciled", "0");
+  r.setFlag("Deleted", false);
+  r.setText("LastReconciled", "0");
   const std::string key = r.key();
   if (!store::SaveRecord(r) || key.empty()) return std::nullopt;
   // The row first, then its secure values: they are keyed by what was saved.
-  if (!store::writeAccountSecrets(data.db(), key, values.secrets)) return std::nullopt;
+  if (!store::WriteAccountSecrets(data.db(), key, values.secrets)) return std::nullopt;
   if (!guard.commit()) return std::nullopt;
   return store::ParseInt32Prefix(key);
 }
@@ -86,31 +86,31 @@ bool EditAccount(DataContext& data, AccountKey key, const AccountValues& values)
   WriteGuard guard(data.db());
   Record r;
   if (!LoadActiveAccount(data, key, r)) return false;
-  const bool startingChanged = r.GetInt64("AcctStartingBal") != values.starting.minorUnits();
+  const bool startingChanged = r.getInt64("AcctStartingBal") != values.starting.minorUnits();
   WriteAccountColumns(r, values);
   if (!store::SaveRecord(r)) return false;
   store::ReleaseRecord(r);
-  if (!store::writeAccountSecrets(data.db(), KeyText(key), values.secrets)) return false;
+  if (!store::WriteAccountSecrets(data.db(), KeyText(key), values.secrets)) return false;
   if (startingChanged) {
     const std::string first = FirstTransactionDate(data, key);
     if (!first.empty()) RecomputeMonthlyBalances(data, key, first);
   }
-  return guard.commit().ok;
+  return guard.commit().ok();
 }
 
 bool DeleteAccount(DataContext& data, AccountKey key) {
   WriteGuard guard(data.db());
   Record r;
   if (!LoadActiveAccount(data, key, r)) return false;
-  r.SetFlag("Deleted", true);
+  r.setFlag("Deleted", true);
   for (const char* column : {"AcctDescription", "AcctNotes", "AcctNumber", "AcctUserID", "FinancialInstitution",
                              "RoutingNumber"}) {
-    r.SetProtected(column, "");
+    r.setProtected(column, "");
   }
-  r.SetInt64("AcctCurrentBal", 0);
-  r.SetInt64("AcctStartingBal", 0);
-  r.SetProtectedBare("AcctUserPass", kDeletedPasswordPlaceholder);
-  store::removeAccountSecrets(data.db(), KeyText(key));
+  r.setInt64("AcctCurrentBal", 0);
+  r.setInt64("AcctStartingBal", 0);
+  r.setProtectedBare("AcctUserPass", kDeletedPasswordPlaceholder);
+  store::RemoveAccountSecrets(data.db(), KeyText(key));
 
   {
     // One recomputation per touched account, however many rows go.
@@ -149,7 +149,7 @@ bool DeleteAccount(DataContext& data, AccountKey key) {
     store::Execute(data.db(), "DELETE FROM BudgetAccounts WHERE BudgetID = %d AND AccountID = %d", {budget, key});
   }
   store::ReleaseRecord(r);
-  return guard.commit().ok;
+  return guard.commit().ok();
 }
 
 std::optional<AccountKey> FindAccountByName(DataContext& data, std::string_view name) {
@@ -167,44 +167,44 @@ int64_t CountAccountTransactions(DataContext& data, AccountKey key) {
 bool IsAssetAccount(DataContext& data, AccountKey key) {
   Record account;
   if (!LoadActiveAccount(data, key, account)) return false;
-  int type = account.GetInt("AcctType");
+  int type = account.getInt("AcctType");
   if (type == 0) type = 1;
   Table types(data.db(), "AccountTypes");
   Record t;
   if (!LoadRecord(types, t, KeyText(type))) return true;
-  return t.GetFlag("Asset", true);
+  return t.getFlag("Asset", true);
 }
 
 bool IsInvestmentAccount(DataContext& data, AccountKey key) {
   Record account;
-  return LoadActiveAccount(data, key, account) && account.GetInt("AcctType") == kInvestmentAccountType;
+  return LoadActiveAccount(data, key, account) && account.getInt("AcctType") == kInvestmentAccountType;
 }
 
 bool ClearOnlineAccess(DataContext& data, AccountKey key) {
   WriteGuard guard(data.db());
   Record r;
   if (!LoadActiveAccount(data, key, r)) return false;
-  r.SetProtected("FinancialInstitution", "0");
-  r.SetInt("EnableOnlineAccess", 2);
+  r.setProtected("FinancialInstitution", "0");
+  r.setInt("EnableOnlineAccess", 2);
   store::ReleaseRecord(r);
-  store::removeAccountSecrets(data.db(), KeyText(key));
-  return guard.commit().ok;
+  store::RemoveAccountSecrets(data.db(), KeyText(key));
+  return guard.commit().ok();
 }
 
 bool AccountMatchesText(DataContext& data, AccountKey key, std::string_view text) {
   Record r;
   if (!LoadActiveAccount(data, key, r)) return false;
   const std::string needle = store::LowerText(text);
-  if (store::LowerText(r.GetText("AcctName")).find(needle) != std::string::npos) return true;
+  if (store::LowerText(r.getText("AcctName")).find(needle) != std::string::npos) return true;
   // The Accounts columns hold decoys once the secure storage is in use, so the
   // connection data is searched where it really lives.
-  const store::SecretsRead secrets = store::readAccountSecrets(data.db(), KeyText(key));
+  const store::SecretsRead secrets = store::ReadAccountSecrets(data.db(), KeyText(key));
   const std::string& institution = secrets.values.institution;
   if (!institution.empty() && institution != "0") {
     Table table(data.db(), "FinancialInstitutions");
     Record fi;
     if (LoadRecord(table, fi, institution) &&
-        store::LowerText(fi.GetProtected("FIName")).find(needle) != std::string::npos) {
+        store::LowerText(fi.getProtected("FIName")).find(needle) != std::string::npos) {
       return true;
     }
   }
@@ -219,7 +219,7 @@ void RecomputeLastReconciled(DataContext& data, AccountKey key) {
                            {KeyText(key), kBalancingEntryNote}));
   if (last.empty()) last = "0";
   Record r;
-  if (LoadActiveAccount(data, key, r, true)) r.SetText("LastReconciled", last);
+  if (LoadActiveAccount(data, key, r, true)) r.setText("LastReconciled", last);
 }
 
 std::string MaskAccountNumber(std::string_view number) {
@@ -265,23 +265,23 @@ std::optional<AccountFormView> OpenAccountForm(DataContext& data, std::optional<
   Record r;
   if (!LoadActiveAccount(data, *key, r)) return std::nullopt;
   view.title = "Edit Account";
-  view.type = r.GetInt("AcctType");
+  view.type = r.getInt("AcctType");
   const bool investment = view.type == kInvestmentAccountType;
   for (const AccountTypeChoice& type : allTypes) {
     if ((type.key == kInvestmentAccountType) == investment) view.types.push_back(type);
   }
-  view.name = r.GetText("AcctName");
-  view.description = r.GetProtected("AcctDescription");
-  view.notes = r.GetProtected("AcctNotes");
-  const Money starting(r.GetInt64("AcctStartingBal"));
+  view.name = r.getText("AcctName");
+  view.description = r.getProtected("AcctDescription");
+  view.notes = r.getProtected("AcctNotes");
+  const Money starting(r.getInt64("AcctStartingBal"));
   view.startingText = store::FormatMoney(regional, starting);
-  view.checkNumber = std::to_string(r.GetInt("AcctCurrentCheckNum"));
-  view.lastImport = r.GetText("LastRetrieved");
-  const int online = r.GetInt("EnableOnlineAccess");
+  view.checkNumber = std::to_string(r.getInt("AcctCurrentCheckNum"));
+  view.lastImport = r.getText("LastRetrieved");
+  const int online = r.getInt("EnableOnlineAccess");
   store::ReleaseRecord(r);
   view.currentText = store::FormatMoney(regional, AccountBalanceNow(data, *key));
 
-  const store::SecretsRead secrets = store::readAccountSecrets(data.db(), KeyText(*key));
+  const store::SecretsRead secrets = store::ReadAccountSecrets(data.db(), KeyText(*key));
   if (!secrets.ok) {
     view.securityWarning = Status::Fail(
         "Error reading online access connection data. We recommend scanning your computer for malware and disk "
@@ -319,7 +319,7 @@ Status SaveAccountForm(DataContext& data, store::Settings& settings, const Accou
     return Status::Fail("Last import date needs to be prior to the current date.", "Last Import Date", "last_import");
   }
   store::SecretsRead stored;
-  if (form.key) stored = store::readAccountSecrets(data.db(), KeyText(*form.key));
+  if (form.key) stored = store::ReadAccountSecrets(data.db(), KeyText(*form.key));
   std::string accountNumber = form.accountNumber;
   if (accountNumber.find('*') != std::string::npos) {
     if (accountNumber != MaskAccountNumber(stored.values.accountNumber)) {
@@ -342,7 +342,7 @@ Status SaveAccountForm(DataContext& data, store::Settings& settings, const Accou
     Record r;
     if (LoadActiveAccount(data, *form.key, r)) {
       // The shown current balance moves with the starting balance.
-      const Money oldStarting(r.GetInt64("AcctStartingBal"));
+      const Money oldStarting(r.getInt64("AcctStartingBal"));
       store::ReleaseRecord(r);
       values.current = AccountBalanceNow(data, *form.key) + (values.starting - oldStarting);
     }
@@ -425,7 +425,7 @@ std::vector<AccountListLine> AccountListLines(DataContext& data) {
     lines.push_back({q.int32(0), q.text(1), q.text(2), {}});
   }
   for (AccountListLine& line : lines) {
-    line.maskedNumber = MaskAccountNumber(store::readAccountSecrets(data.db(), KeyText(line.key)).values.accountNumber);
+    line.maskedNumber = MaskAccountNumber(store::ReadAccountSecrets(data.db(), KeyText(line.key)).values.accountNumber);
   }
   return lines;
 }

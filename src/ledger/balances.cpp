@@ -40,11 +40,11 @@ void WriteCacheRow(DataContext& data, AccountKey account, int monthKey, Money ba
                                           {account, monthKey}));
   if (existing.empty() || !LoadRecord(table, row, existing)) {
     NewRecord(table, row);
-    row.SetInt("TimeStamp", monthKey);
-    row.SetInt("Account", account);
+    row.setInt("TimeStamp", monthKey);
+    row.setInt("Account", account);
   }
-  row.SetInt64("Balance", balance.minorUnits());
-  row.SetInt64("BalanceReconciled", reconciled.minorUnits());
+  row.setInt64("Balance", balance.minorUnits());
+  row.setInt64("BalanceReconciled", reconciled.minorUnits());
 }
 
 struct MonthSum {
@@ -78,12 +78,12 @@ bool AccountIsAsset(DataContext& data, AccountKey account) {
   Table accounts(db, "Accounts");
   Record a;
   if (!LoadRecord(accounts, a, KeyText(account))) return false;
-  int type = a.GetInt("AcctType");
+  int type = a.getInt("AcctType");
   if (type == 0) type = 1;
   Table types(db, "AccountTypes");
   Record t;
   if (!LoadRecord(types, t, KeyText(type))) return false;
-  const std::string asset = t.GetText("Asset");
+  const std::string asset = t.getText("Asset");
   return asset.empty() ? true : store::ParseInt32Prefix(asset) != 0;
 }
 
@@ -105,7 +105,7 @@ std::optional<OpeningBalance> OpeningBalanceBefore(DataContext& data, AccountKey
   Table accounts(db, "Accounts");
   Record a;
   if (!LoadRecord(accounts, a, KeyText(account))) return std::nullopt;
-  const Money starting(a.GetInt64("AcctStartingBal"));
+  const Money starting(a.getInt64("AcctStartingBal"));
   return OpeningBalance{starting, starting};
 }
 
@@ -258,7 +258,7 @@ Money AccountBalanceNow(DataContext& data, AccountKey account) {
   Table accounts(data.db(), "Accounts");
   Record a;
   if (!LoadRecord(accounts, a, KeyText(account))) return Money();
-  return Money(a.GetInt64("AcctStartingBal"));
+  return Money(a.getInt64("AcctStartingBal"));
 }
 
 void UpdateCurrentBalance(DataContext& data, AccountKey account) {
@@ -266,7 +266,7 @@ void UpdateCurrentBalance(DataContext& data, AccountKey account) {
   Table accounts(data.db(), "Accounts");
   Record a;
   if (!LoadRecord(accounts, a, KeyText(account))) return;
-  a.SetInt64("AcctCurrentBal", balance.minorUnits());
+  a.setInt64("AcctCurrentBal", balance.minorUnits());
 }
 
 void UpdateAllCurrentBalances(DataContext& data) {

@@ -42,12 +42,12 @@ void SortByName(std::vector<CategoryLine>& lines) {
 
 bool WriteCategory(Record& r, std::string_view name, bool header, CategoryKey parent, bool taxDeductible,
                    bool expense) {
-  r.SetText("PayCategory", name);
-  r.SetFlag("Header", header);
-  r.SetInt("Parent", parent);
-  r.SetFlag("DefaultTaxDeductible", taxDeductible);
-  r.SetText("TaxCode", "");
-  r.SetFlag("Expense", expense);
+  r.setText("PayCategory", name);
+  r.setFlag("Header", header);
+  r.setInt("Parent", parent);
+  r.setFlag("DefaultTaxDeductible", taxDeductible);
+  r.setText("TaxCode", "");
+  r.setFlag("Expense", expense);
   return true;
 }
 
@@ -79,7 +79,7 @@ bool AddCategory(DataContext& data, std::string_view name, bool header, Category
   Record r;
   NewRecord(table, r);
   WriteCategory(r, name, header, parent, taxDeductible, expense);
-  r.SetFlag("Deleted", false);
+  r.setFlag("Deleted", false);
   const std::string key = r.key();
   if (!store::SaveRecord(r) || key.empty()) return false;
   if (!guard.commit()) return false;
@@ -95,7 +95,7 @@ bool EditCategory(DataContext& data, CategoryKey key, std::string_view name, boo
   if (!LoadActiveCategory(data, key, r)) return false;
   WriteCategory(r, name, header, parent, taxDeductible, expense);
   store::ReleaseRecord(r);
-  return guard.commit().ok;
+  return guard.commit().ok();
 }
 
 bool LoadActiveCategory(DataContext& data, CategoryKey key, Record& record, bool includeDeleted) {
@@ -106,7 +106,7 @@ bool LoadActiveCategory(DataContext& data, CategoryKey key, Record& record, bool
 CategoryKey CategoryParent(DataContext& data, CategoryKey key) {
   Record r;
   if (!LoadActiveCategory(data, key, r, true)) return 0;
-  const CategoryKey parent = r.GetInt("Parent");
+  const CategoryKey parent = r.getInt("Parent");
   store::ReleaseRecord(r);
   return parent;
 }
@@ -116,11 +116,11 @@ std::optional<CategoryForm> OpenCategoryForm(DataContext& data, CategoryKey key)
   if (!LoadActiveCategory(data, key, r)) return std::nullopt;
   CategoryForm form;
   form.key = key;
-  form.name = r.GetText("PayCategory");
-  form.header = r.GetFlag("Header");
-  form.parent = r.GetInt("Parent");
-  form.taxDeductible = r.GetFlag("DefaultTaxDeductible");
-  form.expense = r.GetFlag("Expense", true);
+  form.name = r.getText("PayCategory");
+  form.header = r.getFlag("Header");
+  form.parent = r.getInt("Parent");
+  form.taxDeductible = r.getFlag("DefaultTaxDeductible");
+  form.expense = r.getFlag("Expense", true);
   store::ReleaseRecord(r);
   return form;
 }
@@ -129,11 +129,11 @@ bool DeleteCategory(DataContext& data, CategoryKey key) {
   WriteGuard guard(data.db());
   Record r;
   if (!LoadActiveCategory(data, key, r)) return false;
-  r.SetFlag("Deleted", true);
+  r.setFlag("Deleted", true);
   if (HeaderHasChildren(data, key)) {
     store::Execute(data.db(), "UPDATE Categories SET Parent = '0' WHERE Parent = %d AND Deleted = 0", {key});
   }
-  const CategoryKey parent = r.GetInt("Parent");
+  const CategoryKey parent = r.getInt("Parent");
   if (parent != 0) {
     std::vector<TransactionKey> rows;
     for (Query q(data.db(), FormatSql("SELECT ID FROM Transactions WHERE Category = %d AND Deleted = 0", {key}));
@@ -151,7 +151,7 @@ bool DeleteCategory(DataContext& data, CategoryKey key) {
     store::Execute(data.db(), "DELETE FROM BudgetCategories WHERE BudgetID = %d AND CategoryID = %d", {budget, key});
   }
   store::ReleaseRecord(r);
-  return guard.commit().ok;
+  return guard.commit().ok();
 }
 
 std::optional<CategoryKey> FindCategoryId(DataContext& data, std::string_view name, int parent) {
@@ -186,8 +186,8 @@ std::optional<std::string> CategoryFullName(DataContext& data, CategoryKey key) 
   if (key == 0) return std::string(kNotCategorized);
   Record r;
   if (!LoadActiveCategory(data, key, r)) return std::nullopt;
-  const CategoryKey parent = r.GetInt("Parent");
-  const std::string name = r.GetText("PayCategory");
+  const CategoryKey parent = r.getInt("Parent");
+  const std::string name = r.getText("PayCategory");
   if (parent == 0) return name;
   const std::string parentName =
       store::QueryFirstText(data.db(), FormatSql("SELECT PayCategory FROM Categories WHERE ID = %d", {parent}));
@@ -202,13 +202,13 @@ CategoryFieldTexts CategoryFieldsFor(DataContext& data, CategoryKey key) {
     fields.category = std::string(kNotCategorized);
     return fields;
   }
-  const CategoryKey parent = stored.GetInt("Parent");
-  const bool deleted = stored.GetFlag("Deleted");
+  const CategoryKey parent = stored.getInt("Parent");
+  const bool deleted = stored.getFlag("Deleted");
   Record header;
   const bool headerLive = parent != 0 && LoadActiveCategory(data, parent, header);
   if (deleted) {
     if (headerLive) {
-      fields.category = header.GetText("PayCategory");
+      fields.category = header.getText("PayCategory");
       fields.categoryKey = parent;
     } else {
       fields.category = std::string(kNotCategorized);
@@ -216,13 +216,13 @@ CategoryFieldTexts CategoryFieldsFor(DataContext& data, CategoryKey key) {
     return fields;
   }
   if (headerLive) {
-    fields.category = header.GetText("PayCategory");
+    fields.category = header.getText("PayCategory");
     fields.categoryKey = parent;
-    fields.subcategory = stored.GetText("PayCategory");
+    fields.subcategory = stored.getText("PayCategory");
     fields.subcategoryKey = key;
   } else {
     // Top level, or a live subcategory whose header is gone: by its own name.
-    fields.category = stored.GetText("PayCategory");
+    fields.category = stored.getText("PayCategory");
     fields.categoryKey = key;
   }
   return fields;
@@ -251,7 +251,7 @@ bool CategoryUsedInBudget(DataContext& data, CategoryKey key) {
 bool CategoryMatchesText(DataContext& data, CategoryKey key, std::string_view text) {
   Record r;
   if (!LoadActiveCategory(data, key, r)) return false;
-  return store::LowerText(r.GetText("PayCategory")).find(store::LowerText(text)) != std::string::npos;
+  return store::LowerText(r.getText("PayCategory")).find(store::LowerText(text)) != std::string::npos;
 }
 
 std::vector<CategoryLine> TopLevelCategories(DataContext& data, bool expense) {
@@ -356,8 +356,8 @@ std::optional<TypedCategory> SubcategoryFromTypedName(DataContext& data, Categor
   {
     Record r;
     if (!LoadActiveCategory(data, parent, r)) return std::nullopt;
-    marked = r.GetInt("Header") == 0;
-    r.SetFlag("Header", true);
+    marked = r.getInt("Header") == 0;
+    r.setFlag("Header", true);
   }
   CategoryKey created = 0;
   if (!AddCategory(data, name, false, parent, false, expense, &created)) return std::nullopt;

@@ -82,7 +82,7 @@ EntryForm NewEntryForm(DataContext& data, AccountKey account, bool transfer) {
 bool ChoosePayee(DataContext& data, EntryForm& form, PayeeKey payee) {
   store::Record row;
   if (payee <= 0 || !LoadActivePayee(data, payee, row)) return false;
-  form.payee = row.GetText("PayName");
+  form.payee = row.getText("PayName");
   const std::string typed = TrimSpaces(form.category);
   const bool userChosen = !(typed.empty() || typed == kNotCategorized) &&
                           !(form.category == form.payeeCategory && form.subcategory == form.payeeSubcategory);
@@ -91,10 +91,10 @@ bool ChoosePayee(DataContext& data, EntryForm& form, PayeeKey payee) {
   std::string subcategory;
   if (const auto remembered = PayeeDefaultCategory(data, payee)) {
     Record top;
-    if (LoadActiveCategory(data, remembered->category, top)) category = top.GetText("PayCategory");
+    if (LoadActiveCategory(data, remembered->category, top)) category = top.getText("PayCategory");
     if (remembered->subcategory != 0) {
       Record sub;
-      if (LoadActiveCategory(data, remembered->subcategory, sub)) subcategory = sub.GetText("PayCategory");
+      if (LoadActiveCategory(data, remembered->subcategory, sub)) subcategory = sub.getText("PayCategory");
     }
   }
   form.category = category;
@@ -191,7 +191,7 @@ bool WriteSplitLines(DataContext& data, TransactionKey parent, const std::vector
   Table table(data.db(), "Transactions");
   Record r;
   if (!LoadRecord(table, r, KeyText(parent))) return false;
-  r.SetFlag("SplitTransaction", written > 0);
+  r.setFlag("SplitTransaction", written > 0);
   return store::SaveRecord(r);
 }
 

@@ -22,8 +22,8 @@ std::optional<PayeeForm> OpenPayeeForm(DataContext& data, PayeeKey key) {
   if (!LoadActivePayee(data, key, r)) return std::nullopt;
   PayeeForm form;
   form.key = key;
-  form.name = r.GetText("PayName");
-  form.notes = r.GetText("Notes");
+  form.name = r.getText("PayName");
+  form.notes = r.getText("Notes");
   store::ReleaseRecord(r);
   return form;
 }
@@ -41,9 +41,9 @@ std::optional<PayeeKey> AddNewPayee(DataContext& data, std::string_view name, st
   Table table(data.db(), "PayAccounts");
   Record r;
   NewRecord(table, r);
-  r.SetText("PayName", name);
-  r.SetText("Notes", notes);
-  r.SetFlag("Deleted", false);
+  r.setText("PayName", name);
+  r.setText("Notes", notes);
+  r.setFlag("Deleted", false);
   const std::string key = r.key();
   if (!store::SaveRecord(r) || key.empty() || !guard.commit()) return std::nullopt;
   return store::ParseInt32Prefix(key);
@@ -71,11 +71,11 @@ bool EditPayee(DataContext& data, PayeeKey key, std::string_view name, std::stri
   WriteGuard guard(data.db());
   Record r;
   if (!LoadActivePayee(data, key, r)) return false;
-  r.SetText("PayName", name);
-  r.SetText("Notes", notes);
-  r.SetFlag("Deleted", false);
+  r.setText("PayName", name);
+  r.setText("Notes", notes);
+  r.setFlag("Deleted", false);
   store::ReleaseRecord(r);
-  return guard.commit().ok;
+  return guard.commit().ok();
 }
 
 bool DeletePayee(DataContext& data, PayeeKey key) {
@@ -102,11 +102,11 @@ std::optional<std::string> PayeeName(DataContext& data, PayeeKey key) {
 std::optional<DefaultCategory> PayeeDefaultCategory(DataContext& data, PayeeKey key) {
   Record payee;
   if (!LoadActivePayee(data, key, payee)) return std::nullopt;
-  const CategoryKey category = payee.GetInt("Category");
+  const CategoryKey category = payee.getInt("Category");
   if (category == 0) return std::nullopt;
   Record c;
   if (!LoadActiveCategory(data, category, c)) return std::nullopt;
-  const CategoryKey parent = c.GetInt("Parent");
+  const CategoryKey parent = c.getInt("Parent");
   if (parent != 0) return DefaultCategory{parent, category};
   return DefaultCategory{category, 0};
 }
@@ -115,14 +115,14 @@ bool PayeeMatchesText(DataContext& data, PayeeKey key, std::string_view text) {
   Record r;
   if (!LoadActivePayee(data, key, r)) return false;
   const std::string needle = store::LowerText(text);
-  return store::LowerText(r.GetText("PayName")).find(needle) != std::string::npos ||
-         store::LowerText(r.GetText("Notes")).find(needle) != std::string::npos;
+  return store::LowerText(r.getText("PayName")).find(needle) != std::string::npos ||
+         store::LowerText(r.getText("Notes")).find(needle) != std::string::npos;
 }
 
 void RememberPayeeCategory(DataContext& data, PayeeKey key, CategoryKey category) {
   if (key <= 0) return;
   Record r;
-  if (LoadActivePayee(data, key, r)) r.SetInt("Category", category);
+  if (LoadActivePayee(data, key, r)) r.setInt("Category", category);
 }
 
 std::vector<PayeeLine> PayeeWindowLines(DataContext& data) {

@@ -34,34 +34,34 @@ bool LoadRow(DataContext& data, TransactionKey key, Record& record) {
 TransactionRow FromRecord(Record& r) {
   TransactionRow row;
   row.key = store::ParseInt32Prefix(r.key());
-  row.account = r.GetInt("Account");
-  row.amount = Money(r.GetInt64("Amount"));
-  row.payee = r.GetInt("PayAccount");
-  row.referencedAccount = r.GetInt("ReferencedAccount");
-  row.referencedId = r.GetInt("ReferencedID");
-  row.description = r.GetProtected("Description");
-  row.note = r.GetText("Note");
-  row.category = r.GetInt("Category");
-  row.date = r.GetText("TransactionDate");
-  row.number = r.GetText("TransactionNumber");
-  row.taxDeductible = r.GetInt("TaxDeductible");
-  row.cleared = r.GetFlag("Cleared");
-  row.deleted = r.GetFlag("Deleted");
-  row.isVoid = r.GetFlag("Void");
-  row.type = r.GetInt("TransactionType", -1);
-  row.reconciled = r.GetFlag("Reconciled");
-  row.split = r.GetFlag("SplitTransaction");
+  row.account = r.getInt("Account");
+  row.amount = Money(r.getInt64("Amount"));
+  row.payee = r.getInt("PayAccount");
+  row.referencedAccount = r.getInt("ReferencedAccount");
+  row.referencedId = r.getInt("ReferencedID");
+  row.description = r.getProtected("Description");
+  row.note = r.getText("Note");
+  row.category = r.getInt("Category");
+  row.date = r.getText("TransactionDate");
+  row.number = r.getText("TransactionNumber");
+  row.taxDeductible = r.getInt("TaxDeductible");
+  row.cleared = r.getFlag("Cleared");
+  row.deleted = r.getFlag("Deleted");
+  row.isVoid = r.getFlag("Void");
+  row.type = r.getInt("TransactionType", -1);
+  row.reconciled = r.getFlag("Reconciled");
+  row.split = r.getFlag("SplitTransaction");
   return row;
 }
 
 // The columns both rows of a transfer share, and the plain row's own.
 void WriteShared(Record& r, const TransactionFields& f) {
-  r.SetText("Note", f.note);
-  r.SetInt("Category", f.category);
-  r.SetText("TransactionDate", f.date);
-  r.SetText("TransactionNumber", f.number);
-  r.SetInt("TaxDeductible", f.taxDeductible);
-  r.SetFlag("Cleared", f.cleared);
+  r.setText("Note", f.note);
+  r.setInt("Category", f.category);
+  r.setText("TransactionDate", f.date);
+  r.setText("TransactionNumber", f.number);
+  r.setInt("TaxDeductible", f.taxDeductible);
+  r.setFlag("Cleared", f.cleared);
 }
 
 std::optional<TransactionKey> InsertPartner(DataContext& data, const TransactionFields& f, AccountKey originAccount,
@@ -69,18 +69,18 @@ std::optional<TransactionKey> InsertPartner(DataContext& data, const Transaction
   Table table = Transactions(data);
   Record partner;
   NewRecord(table, partner);
-  partner.SetInt("Account", f.transferAccount);
-  partner.SetInt64("Amount", -f.amount.minorUnits());
-  partner.SetInt("PayAccount", f.payee);
-  partner.SetInt("ReferencedAccount", originAccount);
-  partner.SetInt("ReferencedID", originKey);
-  partner.SetProtected("Description", f.description);
+  partner.setInt("Account", f.transferAccount);
+  partner.setInt64("Amount", -f.amount.minorUnits());
+  partner.setInt("PayAccount", f.payee);
+  partner.setInt("ReferencedAccount", originAccount);
+  partner.setInt("ReferencedID", originKey);
+  partner.setProtected("Description", f.description);
   WriteShared(partner, f);
-  partner.SetFlag("Deleted", false);
-  partner.SetFlag("Void", false);
-  partner.SetInt("TransactionType", static_cast<int>(TransactionType::Deposit));
-  partner.SetFlag("Reconciled", reconciled);
-  partner.SetFlag("SplitTransaction", false);
+  partner.setFlag("Deleted", false);
+  partner.setFlag("Void", false);
+  partner.setInt("TransactionType", static_cast<int>(TransactionType::Deposit));
+  partner.setFlag("Reconciled", reconciled);
+  partner.setFlag("SplitTransaction", false);
   const std::string key = partner.key();
   if (!store::SaveRecord(partner) || key.empty()) return std::nullopt;
   return store::ParseInt32Prefix(key);
@@ -132,7 +132,7 @@ void ReadTransactionRow(const Query& q, TransactionRow& row) {
   row.referencedId = q.int32(5);
   std::string description = q.string(6);
   if (!description.empty() && description.front() == '.') {
-    description = store::unprotectText(store::kDefaultProtectionKey, std::string_view(description).substr(1));
+    description = store::UnprotectText(store::kDefaultProtectionKey, std::string_view(description).substr(1));
   }
   row.description = std::move(description);
   row.note = q.text(7);
@@ -201,25 +201,25 @@ std::optional<TransactionKey> AddTransaction(DataContext& data, const Transactio
   Table table = Transactions(data);
   Record r;
   NewRecord(table, r);
-  r.SetInt("Account", f.account);
-  r.SetInt64("Amount", f.amount.minorUnits());
-  r.SetInt("PayAccount", f.payee);
-  r.SetInt("ReferencedAccount", f.transferAccount);
-  r.SetInt("ReferencedID", 0);
-  r.SetProtected("Description", f.description);
+  r.setInt("Account", f.account);
+  r.setInt64("Amount", f.amount.minorUnits());
+  r.setInt("PayAccount", f.payee);
+  r.setInt("ReferencedAccount", f.transferAccount);
+  r.setInt("ReferencedID", 0);
+  r.setProtected("Description", f.description);
   WriteShared(r, f);
-  r.SetFlag("Deleted", false);
-  r.SetFlag("Void", false);
-  r.SetInt("TransactionType", static_cast<int>(f.type));
-  r.SetFlag("Reconciled", f.reconciled);
-  r.SetFlag("SplitTransaction", f.split);
+  r.setFlag("Deleted", false);
+  r.setFlag("Void", false);
+  r.setInt("TransactionType", static_cast<int>(f.type));
+  r.setFlag("Reconciled", f.reconciled);
+  r.setFlag("SplitTransaction", f.split);
   const std::string keyText = r.key();
   if (!store::SaveRecord(r) || keyText.empty()) return std::nullopt;
   const TransactionKey key = store::ParseInt32Prefix(keyText);
   if (f.transferAccount != 0) {
     const auto partner = InsertPartner(data, f, f.account, key, f.reconciled);
     if (!partner) return std::nullopt;
-    r.SetInt("ReferencedID", *partner);
+    r.setInt("ReferencedID", *partner);
     store::ReleaseRecord(r);
   }
   if (!guard.commit()) return std::nullopt;
@@ -241,12 +241,12 @@ bool EditTransaction(DataContext& data, TransactionKey key, const TransactionFie
   WriteGuard guard(data.db());
   Record r;
   if (!LoadRow(data, key, r)) return false;
-  const int oldType = r.GetInt("TransactionType", -1);
-  const TransactionKey oldReferenced = r.GetInt("ReferencedID");
-  const std::string oldDate = r.GetText("TransactionDate");
-  const int64_t oldAmount = r.GetInt64("Amount");
-  const AccountKey oldAccount = r.GetInt("Account");
-  const AccountKey oldTransfer = r.GetInt("ReferencedAccount");
+  const int oldType = r.getInt("TransactionType", -1);
+  const TransactionKey oldReferenced = r.getInt("ReferencedID");
+  const std::string oldDate = r.getText("TransactionDate");
+  const int64_t oldAmount = r.getInt64("Amount");
+  const AccountKey oldAccount = r.getInt("Account");
+  const AccountKey oldTransfer = r.getInt("ReferencedAccount");
 
   const bool wasTransfer = oldType == static_cast<int>(TransactionType::Transfer);
   const bool isTransfer = f.type == TransactionType::Transfer;
@@ -258,33 +258,33 @@ bool EditTransaction(DataContext& data, TransactionKey key, const TransactionFie
     if (typeFlip) {
       const auto partner = InsertPartner(data, f, f.account, key, false);
       if (!partner) return false;
-      r.SetInt("ReferencedID", *partner);
+      r.setInt("ReferencedID", *partner);
     } else {
       Record partner;
       if (!LoadRow(data, oldReferenced, partner)) return false;
-      partner.SetInt("Account", f.transferAccount);
-      partner.SetInt64("Amount", -f.amount.minorUnits());
-      partner.SetInt("PayAccount", f.payee);
-      partner.SetInt("ReferencedAccount", f.account);
-      partner.SetInt("ReferencedID", key);
-      partner.SetProtected("Description", f.description);
+      partner.setInt("Account", f.transferAccount);
+      partner.setInt64("Amount", -f.amount.minorUnits());
+      partner.setInt("PayAccount", f.payee);
+      partner.setInt("ReferencedAccount", f.account);
+      partner.setInt("ReferencedID", key);
+      partner.setProtected("Description", f.description);
       WriteShared(partner, f);
-      partner.SetInt("TransactionType", static_cast<int>(TransactionType::Deposit));
+      partner.setInt("TransactionType", static_cast<int>(TransactionType::Deposit));
     }
   } else if (typeFlip) {
     Record partner;
     if (!LoadRow(data, oldReferenced, partner)) return false;
-    partner.SetFlag("Deleted", true);
-    r.SetInt("ReferencedID", 0);
+    partner.setFlag("Deleted", true);
+    r.setInt("ReferencedID", 0);
   }
 
-  r.SetInt("Account", f.account);
-  r.SetInt64("Amount", f.amount.minorUnits());
-  r.SetInt("PayAccount", f.payee);
-  r.SetInt("ReferencedAccount", f.transferAccount);
-  r.SetProtected("Description", f.description);
+  r.setInt("Account", f.account);
+  r.setInt64("Amount", f.amount.minorUnits());
+  r.setInt("PayAccount", f.payee);
+  r.setInt("ReferencedAccount", f.transferAccount);
+  r.setProtected("Description", f.description);
   WriteShared(r, f);
-  r.SetInt("TransactionType", static_cast<int>(f.type));
+  r.setInt("TransactionType", static_cast<int>(f.type));
   store::ReleaseRecord(r);
 
   if (moneyMoved) {
@@ -294,63 +294,63 @@ bool EditTransaction(DataContext& data, TransactionKey key, const TransactionFie
     if (oldTransfer != 0) RebalanceDay(data, oldTransfer, oldDate);
     if (f.transferAccount != 0) RebalanceDay(data, f.transferAccount, f.date);
   }
-  return guard.commit().ok;
+  return guard.commit().ok();
 }
 
 bool DeleteTransaction(DataContext& data, TransactionKey key) {
   WriteGuard guard(data.db());
   Record r;
-  if (!LoadRow(data, key, r) || r.GetFlag("Reconciled")) return false;
-  if (r.GetFlag("SplitTransaction")) {
+  if (!LoadRow(data, key, r) || r.getFlag("Reconciled")) return false;
+  if (r.getFlag("SplitTransaction")) {
     for (const SplitLine& line : LiveSplitLines(data, key)) SplitLineDelete(data, line.key);
   }
-  const AccountKey referencedAccount = r.GetInt("ReferencedAccount");
+  const AccountKey referencedAccount = r.getInt("ReferencedAccount");
   if (referencedAccount != 0) {
     Record partner;
-    if (LoadRow(data, r.GetInt("ReferencedID"), partner)) partner.SetFlag("Deleted", true);
+    if (LoadRow(data, r.getInt("ReferencedID"), partner)) partner.setFlag("Deleted", true);
   }
-  const bool balancing = r.GetString("Note") == kBalancingEntryNote;
-  const AccountKey account = r.GetInt("Account");
-  const std::string date = r.GetText("TransactionDate");
-  r.SetFlag("Deleted", true);
+  const bool balancing = r.getString("Note") == kBalancingEntryNote;
+  const AccountKey account = r.getInt("Account");
+  const std::string date = r.getText("TransactionDate");
+  r.setFlag("Deleted", true);
   store::ReleaseRecord(r);
   if (balancing) RecomputeLastReconciled(data, account);
   RebalanceDay(data, account, date);
   if (referencedAccount != 0) RebalanceDay(data, referencedAccount, date);
-  return guard.commit().ok;
+  return guard.commit().ok();
 }
 
 bool VoidTransaction(DataContext& data, TransactionKey key) {
   WriteGuard guard(data.db());
   Record r;
-  if (!LoadRow(data, key, r) || r.GetFlag("Reconciled")) return false;
-  r.SetFlag("Void", true);
-  const AccountKey account = r.GetInt("Account");
-  const std::string date = r.GetText("TransactionDate");
+  if (!LoadRow(data, key, r) || r.getFlag("Reconciled")) return false;
+  r.setFlag("Void", true);
+  const AccountKey account = r.getInt("Account");
+  const std::string date = r.getText("TransactionDate");
   store::ReleaseRecord(r);
   RebalanceDay(data, account, date);
-  return guard.commit().ok;
+  return guard.commit().ok();
 }
 
 bool SetTransactionAmount(DataContext& data, TransactionKey key, Money amount) {
   WriteGuard guard(data.db());
   Record r;
   if (!LoadRow(data, key, r)) return false;
-  r.SetInt64("Amount", amount.minorUnits());
-  const AccountKey account = r.GetInt("Account");
-  const std::string date = r.GetText("TransactionDate");
-  const TransactionKey referenced = r.GetInt("ReferencedID");
-  const AccountKey referencedAccount = r.GetInt("ReferencedAccount");
+  r.setInt64("Amount", amount.minorUnits());
+  const AccountKey account = r.getInt("Account");
+  const std::string date = r.getText("TransactionDate");
+  const TransactionKey referenced = r.getInt("ReferencedID");
+  const AccountKey referencedAccount = r.getInt("ReferencedAccount");
   store::ReleaseRecord(r);
   RebalanceDay(data, account, date);
   if (referenced != 0) {
     Record partner;
     if (!LoadRow(data, referenced, partner)) return false;
-    partner.SetInt64("Amount", -amount.minorUnits());
+    partner.setInt64("Amount", -amount.minorUnits());
     store::ReleaseRecord(partner);
     RebalanceDay(data, referencedAccount, date);
   }
-  return guard.commit().ok;
+  return guard.commit().ok();
 }
 
 namespace {
@@ -359,9 +359,9 @@ bool SetOne(DataContext& data, TransactionKey key, std::string_view column, cons
   WriteGuard guard(data.db());
   Record r;
   if (!LoadRow(data, key, r)) return false;
-  r.SetText(column, value);
+  r.setText(column, value);
   store::ReleaseRecord(r);
-  return guard.commit().ok;
+  return guard.commit().ok();
 }
 
 }  // namespace
@@ -396,7 +396,7 @@ bool SetTransactionPayeeByName(DataContext& data, TransactionKey key, std::strin
   const auto found = PayeeFromTypedName(data, payee);
   if (!found) return false;
   if (!SetOne(data, key, "PayAccount", KeyText(*found))) return false;
-  return guard.commit().ok;
+  return guard.commit().ok();
 }
 
 bool UnreconcileTransaction(DataContext& data, TransactionKey key) { return SetOne(data, key, "Reconciled", "0"); }
@@ -412,7 +412,7 @@ int32_t NextCheckNumber(DataContext& data, AccountKey account) {
   Record r;
   int32_t last = 0;
   if (LoadActiveAccount(data, account, r)) {
-    last = r.GetInt("AcctCurrentCheckNum");
+    last = r.getInt("AcctCurrentCheckNum");
     store::ReleaseRecord(r);
   }
   return last < 0 ? 1 : last + 1;
@@ -424,8 +424,8 @@ std::string ProposedCheckNumber(DataContext& data, AccountKey account) {
 
 void NoteCheckNumberUsed(DataContext& data, AccountKey account, int32_t number) {
   Record r;
-  if (LoadActiveAccount(data, account, r) && number > r.GetInt("AcctCurrentCheckNum")) {
-    r.SetInt("AcctCurrentCheckNum", number);
+  if (LoadActiveAccount(data, account, r) && number > r.getInt("AcctCurrentCheckNum")) {
+    r.setInt("AcctCurrentCheckNum", number);
   }
 }
 
@@ -589,11 +589,11 @@ std::optional<SplitLineKey> SplitLineAdd(DataContext& data, const SplitLine& lin
   Table table(data.db(), "SplitTransactions");
   Record r;
   NewRecord(table, r);
-  r.SetInt("TransactionID", line.parent);
-  r.SetInt64("Amount", line.amount.minorUnits());
-  r.SetInt("Category", line.category);
-  r.SetText("Note", line.note);
-  r.SetFlag("Deleted", false);
+  r.setInt("TransactionID", line.parent);
+  r.setInt64("Amount", line.amount.minorUnits());
+  r.setInt("Category", line.category);
+  r.setText("Note", line.note);
+  r.setFlag("Deleted", false);
   const std::string key = r.key();
   if (!store::SaveRecord(r) || key.empty()) return std::nullopt;
   return store::ParseInt32Prefix(key);
@@ -603,11 +603,11 @@ bool SplitLineUpdate(DataContext& data, const SplitLine& line) {
   Table table(data.db(), "SplitTransactions");
   Record r;
   if (!LoadRecord(table, r, KeyText(line.key))) return false;
-  r.SetInt("TransactionID", line.parent);
-  r.SetInt64("Amount", line.amount.minorUnits());
-  r.SetInt("Category", line.category);
-  r.SetText("Note", line.note);
-  r.SetFlag("Deleted", false);
+  r.setInt("TransactionID", line.parent);
+  r.setInt64("Amount", line.amount.minorUnits());
+  r.setInt("Category", line.category);
+  r.setText("Note", line.note);
+  r.setFlag("Deleted", false);
   return store::SaveRecord(r);
 }
 
@@ -615,7 +615,7 @@ bool SplitLineDelete(DataContext& data, SplitLineKey key) {
   Table table(data.db(), "SplitTransactions");
   Record r;
   if (!LoadRecord(table, r, KeyText(key))) return false;
-  r.SetFlag("Deleted", true);
+  r.setFlag("Deleted", true);
   return store::SaveRecord(r);
 }
 

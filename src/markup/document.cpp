@@ -205,7 +205,7 @@ Attribute* Document::attribute(Index node, std::string_view name) {
 
 // ---- Lookups ----
 
-Node findChild(Node node, std::string_view name) {
+Node FindChild(Node node, std::string_view name) {
   if (!node) return {};
   const uint32_t id = node.document_->findName(name);
   if (id == 0) return {};
@@ -215,12 +215,12 @@ Node findChild(Node node, std::string_view name) {
   return {};
 }
 
-std::string childText(Node node, std::string_view name) {
-  return std::string(detail::cutChars(findChild(node, name).text(), detail::kNameLimit));
+std::string ChildText(Node node, std::string_view name) {
+  return std::string(detail::CutChars(FindChild(node, name).text(), detail::kNameLimit));
 }
 
-double childNumber(Node node, std::string_view name) {
-  std::string_view text = findChild(node, name).text();
+double ChildNumber(Node node, std::string_view name) {
+  std::string_view text = FindChild(node, name).text();
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n')) {
     text.remove_prefix(1);
   }
@@ -230,7 +230,7 @@ double childNumber(Node node, std::string_view name) {
   return result.ec == std::errc{} ? value : 0;
 }
 
-std::string_view attributeValue(Node node, std::string_view name) {
+std::string_view AttributeValue(Node node, std::string_view name) {
   for (const Attribute& a : node.attributes()) {
     if (a.name == name) return a.value;
   }

@@ -43,7 +43,7 @@ class Node {
 
  private:
   friend class Document;
-  friend Node findChild(Node node, std::string_view name);
+  friend Node FindChild(Node node, std::string_view name);
   Node(const Document* document, uint32_t index) : document_(document), index_(index) {}
   const Document* document_ = nullptr;
   uint32_t index_ = 0;
@@ -145,13 +145,13 @@ class Document {
 
 // The first direct child element with exactly that name (text nodes never
 // match), or a null node.
-[[nodiscard]] Node findChild(Node node, std::string_view name);
-// The element text of findChild, cut to 259 characters; empty without it.
-[[nodiscard]] std::string childText(Node node, std::string_view name);
+[[nodiscard]] Node FindChild(Node node, std::string_view name);
+// The element text of FindChild, cut to 259 characters; empty without it.
+[[nodiscard]] std::string ChildText(Node node, std::string_view name);
 // The child's text read as a number (leading blanks skipped); 0 when empty or
 // not a number. For directory values, never for money.
-[[nodiscard]] double childNumber(Node node, std::string_view name);
+[[nodiscard]] double ChildNumber(Node node, std::string_view name);
 // The value of the attribute with exactly that name, or empty.
-[[nodiscard]] std::string_view attributeValue(Node node, std::string_view name);
+[[nodiscard]] std::string_view AttributeValue(Node node, std::string_view name);
 
 }  // namespace tallyvane::markup

@@ -10,7 +10,7 @@ namespace tallyvane::markup {
 namespace {
 
 // Length of the well-formed UTF-8 sequence at `pos`, or 0.
-std::size_t validSequence(std::string_view bytes, std::size_t pos) {
+std::size_t ValidSequence(std::string_view bytes, std::size_t pos) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
   const unsigned char lead = byte(pos);
   if (lead < 0x80) return 1;
@@ -49,29 +49,29 @@ constexpr std::array<uint16_t, 32> kWindows1252High = {
 
 }  // namespace
 
-std::size_t validUtf8Prefix(std::string_view bytes) {
+std::size_t ValidUtf8Prefix(std::string_view bytes) {
   std::size_t pos = 0;
   while (pos < bytes.size()) {
     if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
       ++pos;
       continue;
     }
-    const std::size_t length = validSequence(bytes, pos);
+    const std::size_t length = ValidSequence(bytes, pos);
     if (length == 0) return pos;
     pos += length;
   }
   return pos;
 }
 
-bool isValidUtf8(std::string_view bytes) { return validUtf8Prefix(bytes) == bytes.size(); }
+bool IsValidUtf8(std::string_view bytes) { return ValidUtf8Prefix(bytes) == bytes.size(); }
 
-void appendSanitizedUtf8(std::string& out, std::string_view bytes) {
+void AppendSanitizedUtf8(std::string& out, std::string_view bytes) {
   std::size_t pos = 0;
   while (pos < bytes.size()) {
     // Copy runs of well-formed text in one go.
     const std::size_t start = pos;
     while (pos < bytes.size()) {
-      const std::size_t length = validSequence(bytes, pos);
+      const std::size_t length = ValidSequence(bytes, pos);
       if (length == 0) break;
       pos += length;
     }
@@ -83,7 +83,7 @@ void appendSanitizedUtf8(std::string& out, std::string_view bytes) {
   }
 }
 
-void appendWindows1252(std::string& out, std::string_view bytes) {
+void AppendWindows1252(std::string& out, std::string_view bytes) {
   for (char b : bytes) {
     const auto c = static_cast<unsigned char>(b);
     if (c < 0x80) {
@@ -93,15 +93,15 @@ void appendWindows1252(std::string& out, std::string_view bytes) {
       if (code == 0) {
         out += kReplacement;
       } else {
-        detail::appendCodePoint(out, code);
+        detail::AppendCodePoint(out, code);
       }
     } else {
-      detail::appendCodePoint(out, c);
+      detail::AppendCodePoint(out, c);
     }
   }
 }
 
-void appendUtf16(std::string& out, std::string_view bytes, bool bigEndian) {
+void AppendUtf16(std::string& out, std::string_view bytes, bool bigEndian) {
   const auto unit = [&](std::size_t i) -> uint32_t {
     const auto a = static_cast<unsigned char>(bytes[i]);
     const auto b = static_cast<unsigned char>(bytes[i + 1]);
@@ -113,15 +113,15 @@ void appendUtf16(std::string& out, std::string_view bytes, bool bigEndian) {
     if (u >= 0xD800 && u <= 0xDBFF && i + 3 < bytes.size()) {
       const uint32_t next = unit(i + 2);
       if (next >= 0xDC00 && next <= 0xDFFF) {
-        detail::appendCodePoint(out, 0x10000 + ((u - 0xD800) << 10) + (next - 0xDC00));
+        detail::AppendCodePoint(out, 0x10000 + ((u - 0xD800) << 10) + (next - 0xDC00));
         i += 2;
         continue;
       }
     }
     if (u == 0) {
-      out.push_back('\0');  // appendCodePoint would turn it into U+FFFD
+      out.push_back('\0');  // AppendCodePoint would turn it into U+FFFD
     } else {
-      detail::appendCodePoint(out, u);  // lone surrogates become U+FFFD there
+      detail::AppendCodePoint(out, u);  // lone surrogates become U+FFFD there
     }
   }
   if (i < bytes.size()) out += kReplacement;

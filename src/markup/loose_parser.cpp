@@ -18,7 +18,7 @@ using Index = Document::Index;
 constexpr std::string_view kDepthMessage = "Elements are nested more than 1000 levels deep; the rest is not read.";
 constexpr std::string_view kMemoryMessage = "Not enough memory to read the whole text.";
 // What ends a stretch of ordinary text for this reader.
-constexpr auto kPlainStops = detail::stopTable("<&\t\r\n");
+constexpr auto kPlainStops = detail::StopTable("<&\t\r\n");
 
 class LooseReader {
  public:
@@ -31,7 +31,7 @@ class LooseReader {
       content(Document::kRoot, 0, false);
     } catch (const std::exception&) {
       // Only allocation can throw here; the tree read so far stays usable.
-      detail::recordError(error_, cursor_, kMemoryMessage);
+      detail::RecordError(error_, cursor_, kMemoryMessage);
     }
   }
 
@@ -41,7 +41,7 @@ class LooseReader {
   bool isLeaf(uint32_t id);
   bool isOpen(uint32_t id) const { return id != 0 && id < open_.size() && open_[id] > 0; }
   void skipWhiteSpace() {
-    for (int c = cursor_.peek(); c == '\n' || c == '\t' || (c != kEnd && detail::isBlankByte(static_cast<unsigned char>(c)));
+    for (int c = cursor_.peek(); c == '\n' || c == '\t' || (c != kEnd && detail::IsBlankByte(static_cast<unsigned char>(c)));
          c = cursor_.peek()) {
       cursor_.get();
     }
@@ -108,7 +108,7 @@ void LooseReader::content(Index node, uint32_t nameId, bool leaf) {
     }
     if (c == '\t') continue;
     if (c == '&') {
-      detail::readEntity(cursor_, text_, Dialect::Loose, error_);
+      detail::ReadEntity(cursor_, text_, Dialect::Loose, error_);
       written = true;
       continue;
     }
@@ -124,13 +124,13 @@ void LooseReader::content(Index node, uint32_t nameId, bool leaf) {
     // A CDATA section is text; a comment is nothing at all.
     if (cursor_.lookingAt("![CDATA[")) {
       cursor_.skip(8);
-      detail::readUntil(cursor_, "]]>", text_);
+      detail::ReadUntil(cursor_, "]]>", text_);
       written = true;
       continue;
     }
     if (cursor_.lookingAt("!--")) {
       cursor_.skip(3);
-      detail::skipUntil(cursor_, "-->");
+      detail::SkipUntil(cursor_, "-->");
       continue;
     }
     // An element whose content starts with text ends at the next tag.
@@ -151,15 +151,15 @@ void LooseReader::content(Index node, uint32_t nameId, bool leaf) {
       }
       return;
     }
-    const int ending = detail::readToken(cursor_, name_, kNameLimit, Dialect::Loose, error_);
+    const int ending = detail::ReadToken(cursor_, name_, kNameLimit, Dialect::Loose, error_);
     if (name_.empty()) {
       if (ending != '/') return;  // a name made only of quotes: "<''>"
       // A closing tag ends this element when it names it; when it names an
       // element further out, it is left for that one so every element up to
       // it ends; a closing tag that names no open element is stray and
       // skipped (leaves closed with their own or another leaf's name).
-      const int closing = detail::readToken(cursor_, name_, kNameLimit, Dialect::Loose, error_);
-      if (closing != '>' && closing != kEnd) detail::skipPastTagEnd(cursor_);
+      const int closing = detail::ReadToken(cursor_, name_, kNameLimit, Dialect::Loose, error_);
+      if (closing != '>' && closing != kEnd) detail::SkipPastTagEnd(cursor_);
       const uint32_t id = document_.findName(name_);
       if (node != Document::kRoot && id == nameId) return;
       if (isOpen(id)) {
@@ -180,7 +180,7 @@ void LooseReader::content(Index node, uint32_t nameId, bool leaf) {
 
 void LooseReader::element(Index parent, int ending) {
   if (depth_ >= detail::kMaxDepth) {
-    detail::recordError(error_, cursor_, kDepthMessage);
+    detail::RecordError(error_, cursor_, kDepthMessage);
     stop_ = true;
     return;
   }
@@ -193,13 +193,13 @@ void LooseReader::element(Index parent, int ending) {
       std::string message = "Tag <";
       message += document_.nameText(id);
       message += "> does not have a closing '>'";
-      detail::recordError(error_, cursor_, message);
+      detail::RecordError(error_, cursor_, message);
       return;
     }
     if (ending == '/') selfClosed = true;
-    ending = detail::readToken(cursor_, token_, kNameLimit, Dialect::Loose, error_);
+    ending = detail::ReadToken(cursor_, token_, kNameLimit, Dialect::Loose, error_);
     if (ending == '=') {
-      ending = detail::readToken(cursor_, value_, kNameLimit, Dialect::Loose, error_);
+      ending = detail::ReadToken(cursor_, value_, kNameLimit, Dialect::Loose, error_);
       if (!token_.empty()) document_.setAttribute(node, token_, value_);
     } else if (!token_.empty()) {
       document_.setAttribute(node, token_, {});

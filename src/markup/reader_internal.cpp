@@ -18,13 +18,13 @@ constexpr std::size_t kLooseEntityLimit = 47;
 constexpr std::size_t kStrictEntityLimit = 23;
 constexpr uint32_t kBeyondUnicode = 0x110000;
 // What ends a run of ordinary characters in a name or value.
-constexpr auto kTokenStops = stopTable("\t\n\r /=>\"'&");
+constexpr auto kTokenStops = StopTable("\t\n\r /=>\"'&");
 
-bool isEntityNameChar(int c) {
+bool IsEntityNameChar(int c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '#';
 }
 
-int hexValue(char c) {
+int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -34,11 +34,11 @@ int hexValue(char c) {
 // "#x41" reads the hexadecimal digits after the x (other characters are
 // skipped); "#65" reads the leading decimal digits. Values past Unicode are
 // held at kBeyondUnicode so nothing overflows.
-uint32_t characterReference(std::string_view name) {
+uint32_t CharacterReference(std::string_view name) {
   uint32_t code = 0;
   if (name.size() > 1 && name[1] == 'x') {
     for (char c : name.substr(2)) {
-      const int v = hexValue(c);
+      const int v = HexValue(c);
       if (v < 0) continue;
       code = code >= kBeyondUnicode ? kBeyondUnicode : code * 16 + static_cast<uint32_t>(v);
     }
@@ -53,7 +53,7 @@ uint32_t characterReference(std::string_view name) {
 
 }  // namespace
 
-void appendCodePoint(std::string& out, uint32_t code) {
+void AppendCodePoint(std::string& out, uint32_t code) {
   if (code == 0 || code >= kBeyondUnicode || (code >= 0xD800 && code <= 0xDFFF)) code = 0xFFFD;
   if (code < 0x80) {
     out.push_back(static_cast<char>(code));
@@ -72,17 +72,17 @@ void appendCodePoint(std::string& out, uint32_t code) {
   }
 }
 
-std::string_view cutChars(std::string_view text, std::size_t maxChars) {
+std::string_view CutChars(std::string_view text, std::size_t maxChars) {
   std::size_t chars = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (isContinuationByte(static_cast<unsigned char>(text[i]))) continue;
+    if (IsContinuationByte(static_cast<unsigned char>(text[i]))) continue;
     if (chars == maxChars) return text.substr(0, i);
     ++chars;
   }
   return text;
 }
 
-void recordError(std::string& buffer, const Cursor& cursor, std::string_view message) {
+void RecordError(std::string& buffer, const Cursor& cursor, std::string_view message) {
   if (!buffer.empty()) return;
   char prefix[64];
   std::snprintf(prefix, sizeof prefix, "Ln %lld, Col %lld: ", static_cast<long long>(cursor.line()),
@@ -91,13 +91,13 @@ void recordError(std::string& buffer, const Cursor& cursor, std::string_view mes
   buffer += message;
 }
 
-void readEntity(Cursor& cursor, std::string& out, Dialect dialect, std::string& error) {
+void ReadEntity(Cursor& cursor, std::string& out, Dialect dialect, std::string& error) {
   const std::size_t limit = dialect == Dialect::Loose ? kLooseEntityLimit : kStrictEntityLimit;
   std::size_t length = 0;
-  while (length <= limit && isEntityNameChar(cursor.rawAt(length))) ++length;
+  while (length <= limit && IsEntityNameChar(cursor.rawAt(length))) ++length;
   if (length == 0 || length > limit || cursor.rawAt(length) != ';') {
     out.push_back('&');
-    recordError(error, cursor, kSemicolonMessage);
+    RecordError(error, cursor, kSemicolonMessage);
     return;
   }
   std::array<char, kLooseEntityLimit> buffer{};
@@ -116,20 +116,20 @@ void readEntity(Cursor& cursor, std::string& out, Dialect dialect, std::string& 
   } else if (name == "apos") {
     out.push_back('\'');
   } else if (name.front() == '#') {
-    appendCodePoint(out, characterReference(name));
+    AppendCodePoint(out, CharacterReference(name));
   } else {
     out.push_back('&');
-    if (dialect == Dialect::Loose) recordError(error, cursor, kInvalidEntityMessage);
+    if (dialect == Dialect::Loose) RecordError(error, cursor, kInvalidEntityMessage);
   }
 }
 
-int readToken(Cursor& cursor, std::string& out, std::size_t limit, Dialect dialect, std::string& error,
+int ReadToken(Cursor& cursor, std::string& out, std::size_t limit, Dialect dialect, std::string& error,
               bool declarations) {
   out.clear();
   std::size_t chars = 0;
   bool keeping = true;
   auto append = [&](char b) {
-    if (!isContinuationByte(static_cast<unsigned char>(b))) keeping = ++chars <= limit;
+    if (!IsContinuationByte(static_cast<unsigned char>(b))) keeping = ++chars <= limit;
     if (keeping) out.push_back(b);
   };
   int quote = 0;
@@ -155,7 +155,7 @@ int readToken(Cursor& cursor, std::string& out, std::size_t limit, Dialect diale
       }
       std::size_t kept = before;
       for (; kept < out.size(); ++kept) {
-        if (!isContinuationByte(static_cast<unsigned char>(out[kept]))) keeping = ++chars <= limit;
+        if (!IsContinuationByte(static_cast<unsigned char>(out[kept]))) keeping = ++chars <= limit;
         if (!keeping) break;
       }
       out.resize(kept);
@@ -176,7 +176,7 @@ int readToken(Cursor& cursor, std::string& out, std::size_t limit, Dialect diale
     }
     if (c == '&') {
       std::string produced;
-      readEntity(cursor, produced, dialect, error);
+      ReadEntity(cursor, produced, dialect, error);
       for (char b : produced) append(b);
     } else {
       append(static_cast<char>(c));
@@ -188,7 +188,7 @@ int readToken(Cursor& cursor, std::string& out, std::size_t limit, Dialect diale
   }
 }
 
-bool readUntil(Cursor& cursor, std::string_view terminator, std::string& out) {
+bool ReadUntil(Cursor& cursor, std::string_view terminator, std::string& out) {
   const std::size_t start = out.size();
   for (;;) {
     const int c = cursor.get();
@@ -202,7 +202,7 @@ bool readUntil(Cursor& cursor, std::string_view terminator, std::string& out) {
   }
 }
 
-bool skipUntil(Cursor& cursor, std::string_view terminator) {
+bool SkipUntil(Cursor& cursor, std::string_view terminator) {
   std::string window;  // the last characters read, as long as the terminator
   for (;;) {
     const int c = cursor.get();
@@ -213,7 +213,7 @@ bool skipUntil(Cursor& cursor, std::string_view terminator) {
   }
 }
 
-void skipPastTagEnd(Cursor& cursor) {
+void SkipPastTagEnd(Cursor& cursor) {
   for (int c = cursor.get(); c != kEnd && c != '>'; c = cursor.get()) {
   }
 }

@@ -23,17 +23,17 @@ inline constexpr std::size_t kNameLimit = 259;
 // Elements open at once; deeper input stops the reader instead of the stack.
 inline constexpr int kMaxDepth = 1000;
 
-inline bool isContinuationByte(unsigned char c) { return (c & 0xC0) == 0x80; }
+inline bool IsContinuationByte(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 // Appends a code point as UTF-8; surrogates, 0 and values past U+10FFFF
 // become U+FFFD.
-void appendCodePoint(std::string& out, uint32_t code);
+void AppendCodePoint(std::string& out, uint32_t code);
 
 // The first `maxChars` code points of `text`, never splitting a sequence.
-[[nodiscard]] std::string_view cutChars(std::string_view text, std::size_t maxChars);
+[[nodiscard]] std::string_view CutChars(std::string_view text, std::size_t maxChars);
 
 // A table of the bytes that end a plain run of text.
-constexpr std::array<bool, 256> stopTable(std::string_view bytes) {
+constexpr std::array<bool, 256> StopTable(std::string_view bytes) {
   std::array<bool, 256> table{};
   for (char c : bytes) table[static_cast<unsigned char>(c)] = true;
   return table;
@@ -44,7 +44,7 @@ constexpr std::array<bool, 256> stopTable(std::string_view bytes) {
 // White space between markup besides the line ends and tabs that readers
 // stop at: blanks, form feeds and vertical tabs (a form feed starting a line
 // occurs in real statements).
-inline bool isBlankByte(unsigned char c) { return c == ' ' || c == '\f' || c == '\v'; }
+inline bool IsBlankByte(unsigned char c) { return c == ' ' || c == '\f' || c == '\v'; }
 
 class Cursor {
  public:
@@ -67,7 +67,7 @@ class Cursor {
       column_ = 1;
       return '\n';
     }
-    if (!isContinuationByte(c)) ++column_;
+    if (!IsContinuationByte(c)) ++column_;
     return c;
   }
 
@@ -101,8 +101,8 @@ class Cursor {
     while (pos_ < size_) {
       const auto c = static_cast<unsigned char>(data_[pos_]);
       if (stops[c]) break;
-      if (!isContinuationByte(c)) ++column_;
-      written |= !isBlankByte(c);
+      if (!IsContinuationByte(c)) ++column_;
+      written |= !IsBlankByte(c);
       ++pos_;
     }
     out.append(data_ + start, pos_ - start);
@@ -119,7 +119,7 @@ class Cursor {
         get();
         continue;
       }
-      if (!isContinuationByte(c)) ++column_;
+      if (!IsContinuationByte(c)) ++column_;
       ++pos_;
       counted(1);
     }
@@ -158,7 +158,7 @@ class Cursor {
 
 // Writes "Ln %d, Col %d: %s" into an empty buffer; a buffer that already
 // holds an error keeps it.
-void recordError(std::string& buffer, const Cursor& cursor, std::string_view message);
+void RecordError(std::string& buffer, const Cursor& cursor, std::string_view message);
 
 enum class Dialect { Loose, Strict };
 
@@ -166,24 +166,24 @@ enum class Dialect { Loose, Strict };
 // ended by ';') is decoded; anything else leaves the "&" as literal text so a
 // payee such as "AT&T" survives, and the characters after it are read
 // normally.
-void readEntity(Cursor& cursor, std::string& out, Dialect dialect, std::string& error);
+void ReadEntity(Cursor& cursor, std::string& out, Dialect dialect, std::string& error);
 
 // Reads a token into `out` and returns the character that ended it (consumed),
 // kEnd, or kNoEnding. `limit` counts code points; further ones are dropped.
 // With `declarations` the token stops as soon as it reads "!--", "!DOCTYPE"
 // or "![CDATA[".
-int readToken(Cursor& cursor, std::string& out, std::size_t limit, Dialect dialect, std::string& error,
+int ReadToken(Cursor& cursor, std::string& out, std::size_t limit, Dialect dialect, std::string& error,
               bool declarations = false);
 
 // Appends everything up to `terminator` to `out` and consumes the terminator;
 // false when the text ended first (everything read is still appended).
-bool readUntil(Cursor& cursor, std::string_view terminator, std::string& out);
+bool ReadUntil(Cursor& cursor, std::string_view terminator, std::string& out);
 
 // Reads past `terminator` without keeping anything; false when the text ended
 // first.
-bool skipUntil(Cursor& cursor, std::string_view terminator);
+bool SkipUntil(Cursor& cursor, std::string_view terminator);
 
 // Reads up to and including the next '>'.
-void skipPastTagEnd(Cursor& cursor);
+void SkipPastTagEnd(Cursor& cursor);
 
 }  // namespace tallyvane::markup::detail

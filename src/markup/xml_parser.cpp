@@ -23,10 +23,10 @@ using Index = Document::Index;
 constexpr std::string_view kDepthMessage = "Elements are nested more than 1000 levels deep; the rest is not read.";
 constexpr std::string_view kMemoryMessage = "Not enough memory to read the whole text.";
 // What ends a stretch of ordinary text for this reader.
-constexpr auto kPlainStops = detail::stopTable("<&\r\n");
+constexpr auto kPlainStops = detail::StopTable("<&\r\n");
 constexpr std::string_view kMisplacedLessThan = "Misplaced < without name. Use &lt; instead of < if appropriate.";
 
-bool equalsNoCase(std::string_view a, std::string_view b) {
+bool EqualsNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     char x = a[i];
@@ -48,7 +48,7 @@ class XmlReader {
       content(Document::kRoot, 0);
     } catch (const std::exception&) {
       // Only allocation can throw here; the tree read so far stays usable.
-      detail::recordError(error_, cursor_, kMemoryMessage);
+      detail::RecordError(error_, cursor_, kMemoryMessage);
     }
   }
 
@@ -78,7 +78,7 @@ void XmlReader::endOfTextError(uint32_t nameId) {
   std::string message = "(EOF) Element <";
   message.append(name).append("> should be terminated with </").append(name);
   message += ">. Check you have terminated your element properly.";
-  detail::recordError(error_, cursor_, message);
+  detail::RecordError(error_, cursor_, message);
 }
 
 void XmlReader::content(Index node, uint32_t nameId) {
@@ -91,21 +91,21 @@ void XmlReader::content(Index node, uint32_t nameId) {
       break;
     }
     if (c == '&') {
-      detail::readEntity(cursor_, text_, Dialect::Strict, error_);
+      detail::ReadEntity(cursor_, text_, Dialect::Strict, error_);
       continue;
     }
     if (c != '<') {
       text_.push_back(static_cast<char>(c));
       continue;
     }
-    const int ending = detail::readToken(cursor_, name_, kNameLimit, Dialect::Strict, error_, true);
+    const int ending = detail::ReadToken(cursor_, name_, kNameLimit, Dialect::Strict, error_, true);
     if (name_.empty()) {
       if (ending != '/') {
-        detail::recordError(error_, cursor_, kMisplacedLessThan);
+        detail::RecordError(error_, cursor_, kMisplacedLessThan);
         break;
       }
       // Every closing tag ends exactly one element, whatever it names.
-      const int closing = detail::readToken(cursor_, name_, kNameLimit, Dialect::Strict, error_);
+      const int closing = detail::ReadToken(cursor_, name_, kNameLimit, Dialect::Strict, error_);
       std::string message;
       if (node != Document::kRoot) {
         const std::string_view own = document_.nameText(nameId);
@@ -116,8 +116,8 @@ void XmlReader::content(Index node, uint32_t nameId) {
       } else {
         message.append("Misplaced </").append(name_).append("> which does not match a <").append(name_).append(">.");
       }
-      if (!message.empty()) detail::recordError(error_, cursor_, message);
-      if (closing != '>' && closing != kEnd) detail::skipPastTagEnd(cursor_);
+      if (!message.empty()) detail::RecordError(error_, cursor_, message);
+      if (closing != '>' && closing != kEnd) detail::SkipPastTagEnd(cursor_);
       break;
     }
     document_.addText(node, text_);
@@ -149,9 +149,9 @@ void XmlReader::declaration(Index node, uint32_t nameId) {
   std::string body;
   bool complete = false;
   if (name == "!--") {
-    complete = detail::readUntil(cursor_, "-->", body);
+    complete = detail::ReadUntil(cursor_, "-->", body);
   } else if (name == "![CDATA[") {
-    complete = detail::readUntil(cursor_, "]]>", body);
+    complete = detail::ReadUntil(cursor_, "]]>", body);
   } else if (name == "!DOCTYPE") {
     complete = readDoctype(body);
   } else {
@@ -164,7 +164,7 @@ void XmlReader::declaration(Index node, uint32_t nameId) {
 
 void XmlReader::element(Index parent, int ending) {
   if (depth_ >= detail::kMaxDepth) {
-    detail::recordError(error_, cursor_, kDepthMessage);
+    detail::RecordError(error_, cursor_, kDepthMessage);
     stop_ = true;
     return;
   }
@@ -182,16 +182,16 @@ void XmlReader::element(Index parent, int ending) {
     if (ending == kEnd) {
       std::string message = "Tag <";
       message.append(document_.nameText(id)).append("> does not have a closing '>'");
-      detail::recordError(error_, cursor_, message);
+      detail::RecordError(error_, cursor_, message);
       return;
     }
     if (ending == '/') selfClosed = true;
-    ending = detail::readToken(cursor_, token_, kNameLimit, Dialect::Strict, error_);
+    ending = detail::ReadToken(cursor_, token_, kNameLimit, Dialect::Strict, error_);
     if (ending == ' ' && cursor_.peek() == '=') ending = cursor_.get();
     if (ending == '=') {
       if (cursor_.peek() == ' ') cursor_.get();
-      ending = detail::readToken(cursor_, value_, std::numeric_limits<std::size_t>::max(), Dialect::Strict, error_);
-      if (!token_.empty() && !equalsNoCase(token_, "xml:space")) {
+      ending = detail::ReadToken(cursor_, value_, std::numeric_limits<std::size_t>::max(), Dialect::Strict, error_);
+      if (!token_.empty() && !EqualsNoCase(token_, "xml:space")) {
         document_.setAttribute(node, token_, value_);
         lastName = token_;
       } else {
@@ -216,7 +216,7 @@ void XmlReader::element(Index parent, int ending) {
 }
 
 // What the system says is free, in bytes; the largest value when unknown.
-std::uintmax_t availableMemory() {
+std::uintmax_t AvailableMemory() {
   std::ifstream meminfo("/proc/meminfo");
   std::string key;
   std::uintmax_t kilobytes = 0;
@@ -230,7 +230,7 @@ std::uintmax_t availableMemory() {
   return std::numeric_limits<std::uintmax_t>::max();
 }
 
-void writeError(std::string& buffer, std::string message) {
+void WriteError(std::string& buffer, std::string message) {
   if (buffer.empty()) buffer = std::move(message);
 }
 
@@ -241,17 +241,17 @@ void XmlParser::parse(std::string_view text, std::string& error, Document& docum
   reader.run();
 }
 
-LoadResult loadXmlFile(const std::filesystem::path& path, Document& document, std::string& error,
+LoadResult LoadXmlFile(const std::filesystem::path& path, Document& document, std::string& error,
                        const CancelCheck& cancel) {
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) {
-    writeError(error, "File does not exist: " + path.string());
+    WriteError(error, "File does not exist: " + path.string());
     return LoadResult::Failed;
   }
   const std::string tooLarge = "Not enough memory available to load " + path.string();
   const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (!ec && (size >= kXmlFileSizeLimit || size * 20 >= availableMemory())) {
-    writeError(error, tooLarge);
+  if (!ec && (size >= kXmlFileSizeLimit || size * 20 >= AvailableMemory())) {
+    WriteError(error, tooLarge);
     return LoadResult::Failed;
   }
   if (cancel && cancel()) return LoadResult::Cancelled;
@@ -265,29 +265,29 @@ LoadResult loadXmlFile(const std::filesystem::path& path, Document& document, st
     while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
       bytes.append(buffer, static_cast<std::size_t>(file.gcount()));
       if (bytes.size() >= kXmlFileSizeLimit) {
-        writeError(error, tooLarge);
+        WriteError(error, tooLarge);
         return LoadResult::Failed;
       }
     }
   }
   if (!file.eof()) {
-    writeError(error, "Cannot open xml file: " + path.string());
+    WriteError(error, "Cannot open xml file: " + path.string());
     return LoadResult::Failed;
   }
 
   std::string text;
   const std::string_view view(bytes);
   if (view.starts_with("\xFF\xFE")) {
-    appendUtf16(text, view.substr(2), false);
+    AppendUtf16(text, view.substr(2), false);
   } else if (view.starts_with("\xFE\xFF")) {
-    appendUtf16(text, view.substr(2), true);
+    AppendUtf16(text, view.substr(2), true);
   } else if (view.starts_with("\xEF\xBB\xBF")) {
-    appendSanitizedUtf8(text, view.substr(3));
-  } else if (isValidUtf8(view)) {
+    AppendSanitizedUtf8(text, view.substr(3));
+  } else if (IsValidUtf8(view)) {
     text = std::move(bytes);
   } else {
     // The ANSI code page of the systems such files come from.
-    appendWindows1252(text, view);
+    AppendWindows1252(text, view);
   }
   bytes.clear();
   bytes.shrink_to_fit();

@@ -1,6 +1,6 @@
 // The strict reader: pairs closing tags with their elements and knows
 // comments, CDATA sections, DOCTYPE declarations and xml:space. Used for OFX
-// 2.x statements and, through loadXmlFile, for the institution directory.
+// 2.x statements and, through LoadXmlFile, for the institution directory.
 // Like the loose reader it never fails: first error to the buffer, tree kept.
 #pragma once
 
@@ -34,7 +34,7 @@ inline constexpr std::uintmax_t kXmlFileSizeLimit = 214748365;
 
 // Reads a file, decodes it by its byte-order mark (UTF-16 LE/BE, UTF-8),
 // else as UTF-8 when it is valid UTF-8, else as Windows-1252, and parses it.
-[[nodiscard]] LoadResult loadXmlFile(const std::filesystem::path& path, Document& document, std::string& error,
+[[nodiscard]] LoadResult LoadXmlFile(const std::filesystem::path& path, Document& document, std::string& error,
                                      const CancelCheck& cancel = {});
 
 }  // namespace tallyvane::markup

@@ -29,7 +29,7 @@ constexpr std::string_view kRestoreButton = "Restore Financial Institutions";
 // written before protection existed.
 std::string Unprotected(std::string_view stored) {
   if (stored.empty()) return {};
-  if (stored.front() == '.') return store::unprotectText(store::kDefaultProtectionKey, stored.substr(1));
+  if (stored.front() == '.') return store::UnprotectText(store::kDefaultProtectionKey, stored.substr(1));
   return store::CutChars(stored);
 }
 
@@ -57,21 +57,21 @@ bool StoreFingerprint(DataContext& data, const std::string& fingerprint) {
   Table variables(data.db(), "Variables");
   Record row;
   store::LoadOrPrepareRecord(variables, row, kFingerprintId);
-  row.SetText("Value", fingerprint);
+  row.setText("Value", fingerprint);
   if (!store::SaveRecord(row)) return false;
-  return guard.commit().ok;
+  return guard.commit().ok();
 }
 
 Institution FromRecord(Record& r) {
   Institution fi;
   fi.id = r.key();
-  fi.name = Unprotected(r.GetString("FIName"));
-  fi.fid = Unprotected(r.GetString("FIId"));
-  fi.org = Unprotected(r.GetString("FIOrg"));
-  fi.url = Unprotected(r.GetString("FIUrl"));
-  fi.bankId = r.GetText("BankID");
-  fi.port = r.GetInt("FIPort", 443);
-  fi.ofxVersion = r.GetInt("OFXVersion", 0);
+  fi.name = Unprotected(r.getString("FIName"));
+  fi.fid = Unprotected(r.getString("FIId"));
+  fi.org = Unprotected(r.getString("FIOrg"));
+  fi.url = Unprotected(r.getString("FIUrl"));
+  fi.bankId = r.getText("BankID");
+  fi.port = r.getInt("FIPort", 443);
+  fi.ofxVersion = r.getInt("OFXVersion", 0);
   return fi;
 }
 
@@ -139,47 +139,47 @@ std::string DirectoryFingerprint(DataContext& data) {
   return HexDigest(joined);
 }
 
-std::string addInstitution(DataContext& data, const Institution& values, bool reseal) {
+std::string AddInstitution(DataContext& data, const Institution& values, bool reseal) {
   store::WriteGuard guard(data.db());
   Table table = InstitutionTable(data);
   Record r;
   store::NewRecord(table, r);
   const std::string key = r.key();
-  r.SetProtected("FIName", values.name);
-  r.SetProtected("FIId", values.fid);
-  r.SetProtected("FIOrg", values.org);
-  r.SetProtected("FIUrl", values.url);
-  r.SetText("BankID", values.bankId);
-  r.SetInt("FIPort", values.port);
-  r.SetInt("OFXVersion", values.ofxVersion);
-  r.SetFlag("Deleted", false);
+  r.setProtected("FIName", values.name);
+  r.setProtected("FIId", values.fid);
+  r.setProtected("FIOrg", values.org);
+  r.setProtected("FIUrl", values.url);
+  r.setText("BankID", values.bankId);
+  r.setInt("FIPort", values.port);
+  r.setInt("OFXVersion", values.ofxVersion);
+  r.setFlag("Deleted", false);
   if (key.empty() || !store::SaveRecord(r)) return {};
   if (reseal && !StoreFingerprint(data, DirectoryFingerprint(data))) return {};
   if (!guard.commit()) return {};
   return key;
 }
 
-bool deleteInstitution(DataContext& data, std::string_view id) {
+bool DeleteInstitution(DataContext& data, std::string_view id) {
   store::WriteGuard guard(data.db());
   if (!store::Execute(data.db(), "UPDATE FinancialInstitutions SET Deleted = 1 WHERE ID = '%Q'", {id})) return false;
   if (!StoreFingerprint(data, DirectoryFingerprint(data))) return false;
-  return guard.commit().ok;
+  return guard.commit().ok();
 }
 
-bool isDirectoryTampered(DataContext& data) {
+bool IsDirectoryTampered(DataContext& data) {
   const std::string stored =
       store::QueryFirstText(data.db(), store::FormatSql("SELECT Value FROM Variables WHERE ID = '%Q'", {kFingerprintId}));
   return stored != DirectoryFingerprint(data);
 }
 
-bool sealDirectory(DataContext& data) { return StoreFingerprint(data, DirectoryFingerprint(data)); }
+bool SealDirectory(DataContext& data) { return StoreFingerprint(data, DirectoryFingerprint(data)); }
 
-bool clearDirectory(DataContext& data) {
+bool ClearDirectory(DataContext& data) {
   store::WriteGuard guard(data.db());
   if (!data.db().exec("UPDATE FinancialInstitutions SET Deleted = 1")) return false;
   Table variables(data.db(), "Variables");
   if (!store::DeleteRow(variables, kFingerprintId)) return false;
-  return guard.commit().ok;
+  return guard.commit().ok();
 }
 
 std::vector<Institution> ListInstitutions(DataContext& data) {
@@ -199,17 +199,17 @@ std::optional<Institution> LoadInstitution(DataContext& data, std::string_view i
   Table table = InstitutionTable(data);
   Record r;
   if (!store::LoadActiveRecord(table, r, id, includeDeleted, false) || r.key().empty()) return std::nullopt;
-  // Read without GetProtected, which would rewrite a plain legacy value.
+  // Read without getProtected, which would rewrite a plain legacy value.
   return FromRecord(r);
 }
 
-bool copyDirectoryFromTemplate(DataContext& data, const std::filesystem::path& templateFile) {
+bool CopyDirectoryFromTemplate(DataContext& data, const std::filesystem::path& templateFile) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(templateFile, error)) return false;
   std::vector<Institution> copies;
   {
     store::Db source;
-    if (!source.open(templateFile.string()).ok) return false;
+    if (!source.open(templateFile.string()).ok()) return false;
     for (Query q(source, "SELECT FIName, FIId, FIOrg, FIUrl, BankID, FIPort, OFXVersion, Deleted "
                          "FROM FinancialInstitutions ORDER BY ID");
          q.hasRow(); q.next()) {
@@ -231,14 +231,14 @@ bool copyDirectoryFromTemplate(DataContext& data, const std::filesystem::path& t
     }
   }
   store::WriteGuard guard(data.db());
-  // Each current row is retired as deleteInstitution would; the fingerprint
+  // Each current row is retired as DeleteInstitution would; the fingerprint
   // of the last of those deletions is the one stored.
   if (!data.db().exec("UPDATE FinancialInstitutions SET Deleted = 1 WHERE Deleted = 0")) return false;
   if (!StoreFingerprint(data, DirectoryFingerprint(data))) return false;
   for (const Institution& fi : copies) {
-    if (addInstitution(data, fi, false).empty()) return false;
+    if (AddInstitution(data, fi, false).empty()) return false;
   }
-  return guard.commit().ok;
+  return guard.commit().ok();
 }
 
 bool IsValidInstitutionUrl(std::string_view url) {
@@ -277,7 +277,7 @@ store::Status AddInstitutionByHand(DataContext& data, store::Prompter& prompter,
     return store::Status::Fail(std::string(kText), "", std::string(kUrlField));
   }
   store::WriteGuard guard(data.db());
-  if (isDirectoryTampered(data) && !clearDirectory(data)) {
+  if (IsDirectoryTampered(data) && !ClearDirectory(data)) {
     return store::Status::FileError(store::WriteFailureMessage(data.db().lastError()));
   }
   Institution fi;
@@ -288,7 +288,7 @@ store::Status AddInstitutionByHand(DataContext& data, store::Prompter& prompter,
   fi.bankId = form.bankId;
   fi.port = store::ParseInt32Prefix(form.port);
   fi.ofxVersion = kDirectoryOfxVersion;
-  const std::string key = addInstitution(data, fi, true);
+  const std::string key = AddInstitution(data, fi, true);
   if (key.empty() || !guard.commit()) return store::Status::FileError(store::WriteFailureMessage(data.db().lastError()));
   if (added != nullptr) *added = key;
   return store::Status::Ok();
@@ -300,7 +300,7 @@ store::Status DeleteInstitutionsFromList(DataContext& data, const OnlineSettings
   if (!CheckDirectoryIntegrity(data, settings, progress, prompter)) return store::Status::Declined();
   store::WriteGuard guard(data.db());
   for (const std::string& id : ids) {
-    if (!deleteInstitution(data, id)) return store::Status::FileError(store::WriteFailureMessage(data.db().lastError()));
+    if (!DeleteInstitution(data, id)) return store::Status::FileError(store::WriteFailureMessage(data.db().lastError()));
   }
   if (!guard.commit()) return store::Status::FileError(store::WriteFailureMessage(data.db().lastError()));
   return store::Status::Ok();
@@ -326,18 +326,18 @@ DownloadResult DownloadRows(DataContext& data, const OnlineSettings& settings, s
   progress.setText("Parsing financial institution list...");
   markup::Document list;
   std::string error;
-  if (markup::loadXmlFile(listFile, list, error) != markup::LoadResult::Loaded || !error.empty()) {
+  if (markup::LoadXmlFile(listFile, list, error) != markup::LoadResult::Loaded || !error.empty()) {
     Report(prompter, store::FormatSql("XML Parsing Error in list: %s", {error}));
     return DownloadResult::Failed;
   }
-  const markup::Node root = markup::findChild(list.root(), "institutionlist");
+  const markup::Node root = markup::FindChild(list.root(), "institutionlist");
   if (!root) {
     Report(prompter, "Could not find institutionlist element.");
     return DownloadResult::Failed;
   }
   std::vector<markup::Node> entries;
   for (markup::Node child = root.firstChild(); child; child = child.nextSibling()) {
-    if (child.isElement() && child.name() == "institutionid" && !markup::attributeValue(child, "id").empty()) {
+    if (child.isElement() && child.name() == "institutionid" && !markup::AttributeValue(child, "id").empty()) {
       entries.push_back(child);
     }
   }
@@ -348,8 +348,8 @@ DownloadResult DownloadRows(DataContext& data, const OnlineSettings& settings, s
   for (long long i = 0; i < count; ++i) {
     if (progress.cancelRequested()) return DownloadResult::Cancelled;
     const markup::Node entry = entries[static_cast<std::size_t>(i)];
-    const std::string id(markup::attributeValue(entry, "id"));
-    progress.setText(markup::attributeValue(entry, "name"));
+    const std::string id(markup::AttributeValue(entry, "id"));
+    progress.setText(markup::AttributeValue(entry, "name"));
     progress.setFraction(i + 1, count);
     const FetchResult fetched =
         fetcher.fetch(ServiceUrl(settings.directoryUrl, "api.php?lookup=" + EscapeQueryValue(id)), dataFile, progress);
@@ -358,20 +358,20 @@ DownloadResult DownloadRows(DataContext& data, const OnlineSettings& settings, s
     if (trace) trace(store::FormatSql("Institution id %s -- Parsing data...", {id}));
     markup::Document document;
     std::string loadError;
-    if (markup::loadXmlFile(dataFile, document, loadError) != markup::LoadResult::Loaded || !loadError.empty()) {
+    if (markup::LoadXmlFile(dataFile, document, loadError) != markup::LoadResult::Loaded || !loadError.empty()) {
       continue;
     }
-    const markup::Node institution = markup::findChild(document.root(), "institution");
+    const markup::Node institution = markup::FindChild(document.root(), "institution");
     if (!institution) continue;
     if (trace) trace(store::FormatSql("Institution id %s -- Importing data...", {id}));
     Institution fi;
-    fi.name = markup::childText(institution, "name");
-    fi.fid = markup::childText(institution, "fid");
-    fi.org = markup::childText(institution, "org");
-    fi.url = markup::childText(institution, "url");
+    fi.name = markup::ChildText(institution, "name");
+    fi.fid = markup::ChildText(institution, "fid");
+    fi.org = markup::ChildText(institution, "org");
+    fi.url = markup::ChildText(institution, "url");
     fi.port = 443;
     fi.ofxVersion = kDirectoryOfxVersion;
-    if (addInstitution(data, fi, false).empty()) {
+    if (AddInstitution(data, fi, false).empty()) {
       Report(prompter, store::WriteFailureMessage(data.db().lastError()));
       return DownloadResult::Failed;
     }
@@ -381,7 +381,7 @@ DownloadResult DownloadRows(DataContext& data, const OnlineSettings& settings, s
 
 }  // namespace
 
-DownloadResult downloadDirectory(DataContext& data, const OnlineSettings& settings, store::Progress& progress,
+DownloadResult DownloadDirectory(DataContext& data, const OnlineSettings& settings, store::Progress& progress,
                                  store::Prompter& prompter, const TraceSink& trace) {
   // One transaction for the whole download; what arrived before a cancel or
   // a failure is committed all the same.
@@ -394,24 +394,24 @@ DownloadResult downloadDirectory(DataContext& data, const OnlineSettings& settin
   return result;
 }
 
-DownloadResult restoreDirectory(DataContext& data, const OnlineSettings& settings, store::Progress& progress,
+DownloadResult RestoreDirectory(DataContext& data, const OnlineSettings& settings, store::Progress& progress,
                                 store::Prompter& prompter, const TraceSink& trace) {
   store::WriteGuard guard(data.db());
-  if (!clearDirectory(data)) {
+  if (!ClearDirectory(data)) {
     Report(prompter, store::WriteFailureMessage(data.db().lastError()));
     return DownloadResult::Failed;
   }
   progress.setTitle("Download and Import Financial Institution Data");
-  const DownloadResult result = downloadDirectory(data, settings, progress, prompter, trace);
+  const DownloadResult result = DownloadDirectory(data, settings, progress, prompter, trace);
   // Whatever arrived before a cancel or a failure is listed, and sealed.
-  if (!sealDirectory(data) || !guard.commit()) {
+  if (!SealDirectory(data) || !guard.commit()) {
     Report(prompter, store::WriteFailureMessage(data.db().lastError()));
     return DownloadResult::Failed;
   }
   return result;
 }
 
-bool offerRestore(DataContext& data, const OnlineSettings& settings, store::Progress& progress,
+bool OfferRestore(DataContext& data, const OnlineSettings& settings, store::Progress& progress,
                   store::Prompter& prompter, const TraceSink& trace) {
   const std::size_t answer = prompter.ask(
       "Financial Institution data corrupted",
@@ -419,14 +419,14 @@ bool offerRestore(DataContext& data, const OnlineSettings& settings, store::Prog
       "risk.\nClick \"Restore Financial Institutions\" to download the required connection data.",
       {std::string(kRestoreButton), "Cancel"}, store::Icon::Warning);
   if (answer != 0) return false;
-  (void)restoreDirectory(data, settings, progress, prompter, trace);
+  (void)RestoreDirectory(data, settings, progress, prompter, trace);
   return true;
 }
 
 bool CheckDirectoryIntegrity(DataContext& data, const OnlineSettings& settings, store::Progress& progress,
                              store::Prompter& prompter, const TraceSink& trace) {
-  if (!isDirectoryTampered(data)) return true;
-  return offerRestore(data, settings, progress, prompter, trace);
+  if (!IsDirectoryTampered(data)) return true;
+  return OfferRestore(data, settings, progress, prompter, trace);
 }
 
 InstitutionChoices AccountInstitutionChoices(DataContext& data, const OnlineSettings& settings,
@@ -451,10 +451,10 @@ InstitutionChoices AccountInstitutionChoices(DataContext& data, const OnlineSett
 
 void ChooseInstitutionEntry(DataContext& data, const OnlineSettings& settings, ChoiceKind kind,
                             store::Progress& progress, store::Prompter& prompter) {
-  if (kind == ChoiceKind::AddNew && isDirectoryTampered(data)) {
-    if (!clearDirectory(data)) Report(prompter, store::WriteFailureMessage(data.db().lastError()));
+  if (kind == ChoiceKind::AddNew && IsDirectoryTampered(data)) {
+    if (!ClearDirectory(data)) Report(prompter, store::WriteFailureMessage(data.db().lastError()));
   } else if (kind == ChoiceKind::Download) {
-    (void)restoreDirectory(data, settings, progress, prompter);
+    (void)RestoreDirectory(data, settings, progress, prompter);
   }
 }
 

@@ -43,15 +43,15 @@ struct Institution {
 
 // Writes one live row and returns its key (empty when it could not be
 // written). `reseal` stores the new fingerprint right after.
-[[nodiscard]] std::string addInstitution(store::DataContext& data, const Institution& values, bool reseal = true);
+[[nodiscard]] std::string AddInstitution(store::DataContext& data, const Institution& values, bool reseal = true);
 // Marks the row deleted and reseals.
-[[nodiscard]] bool deleteInstitution(store::DataContext& data, std::string_view id);
+[[nodiscard]] bool DeleteInstitution(store::DataContext& data, std::string_view id);
 // The stored fingerprint (a missing row reads as empty) differs from the
 // recomputed one.
-[[nodiscard]] bool isDirectoryTampered(store::DataContext& data);
-[[nodiscard]] bool sealDirectory(store::DataContext& data);
+[[nodiscard]] bool IsDirectoryTampered(store::DataContext& data);
+[[nodiscard]] bool SealDirectory(store::DataContext& data);
 // Every row deleted and the fingerprint row removed.
-[[nodiscard]] bool clearDirectory(store::DataContext& data);
+[[nodiscard]] bool ClearDirectory(store::DataContext& data);
 
 // Live rows in table order, protected columns decrypted.
 [[nodiscard]] std::vector<Institution> ListInstitutions(store::DataContext& data);
@@ -63,7 +63,7 @@ struct Institution {
 // The install-time copy: every current row deleted, then every row of the
 // source database with Deleted 0 and OFXVersion 20 or more copied without
 // resealing (the update seals afterwards when the directory reads tampered).
-[[nodiscard]] bool copyDirectoryFromTemplate(store::DataContext& data, const std::filesystem::path& templateFile);
+[[nodiscard]] bool CopyDirectoryFromTemplate(store::DataContext& data, const std::filesystem::path& templateFile);
 
 // ---- Adding by hand ----
 
@@ -107,17 +107,17 @@ using TraceSink = std::function<void(std::string_view)>;
 // Fetches the list and then every institution from the directory service
 // into files of the data folder (removed afterwards), adding a row for each
 // without resealing. Failures are reported through the prompter.
-[[nodiscard]] DownloadResult downloadDirectory(store::DataContext& data, const OnlineSettings& settings,
+[[nodiscard]] DownloadResult DownloadDirectory(store::DataContext& data, const OnlineSettings& settings,
                                                store::Progress& progress, store::Prompter& prompter,
                                                const TraceSink& trace = {});
 
 // Clear, download under its progress title, seal whatever is then listed.
-DownloadResult restoreDirectory(store::DataContext& data, const OnlineSettings& settings, store::Progress& progress,
+DownloadResult RestoreDirectory(store::DataContext& data, const OnlineSettings& settings, store::Progress& progress,
                                 store::Prompter& prompter, const TraceSink& trace = {});
 
 // The tampered-directory question; on "Restore Financial Institutions" runs
 // the restore and returns true.
-[[nodiscard]] bool offerRestore(store::DataContext& data, const OnlineSettings& settings, store::Progress& progress,
+[[nodiscard]] bool OfferRestore(store::DataContext& data, const OnlineSettings& settings, store::Progress& progress,
                                 store::Prompter& prompter, const TraceSink& trace = {});
 
 // The integrity check before the directory is used: true when it may be

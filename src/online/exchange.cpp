@@ -8,7 +8,7 @@
 
 #include "import/ofx_statement.h"
 #include "markup/loose_parser.h"
-#include "online/http_fetch.h"
+#include "net/transfer.h"
 #include "store/text.h"
 
 namespace tallyvane::online {
@@ -61,14 +61,12 @@ std::optional<ParsedRequest> ParseRequest(std::string_view request) {
 }
 
 struct Transfer {
-  const store::Progress* progress = nullptr;
   ExchangeLimits limits;
   CURL* curl = nullptr;
   std::size_t requestBytes = 0;
   Clock::time_point started;
   Clock::time_point phaseStart;  // when the current wait began
   enum class Phase { Connecting, Sending, Header, Body } phase = Phase::Connecting;
-  bool cancelled = false;
   std::optional<long long> contentLength;
   bool headerDone = false;
   std::string body;
@@ -118,14 +116,9 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
 }
 
 // Called by curl at least about once a second, also while nothing moves:
-// the place where the limits of each phase are seen, and the cancel request
-// between the polling loop's own looks.
+// the place where the limits of each phase are seen.
 int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
   auto* t = static_cast<Transfer*>(user);
-  if (t->progress->cancelRequested()) {
-    t->cancelled = true;
-    return 1;
-  }
   const ExchangeLimits& l = t->limits;
   if (t->phase == Transfer::Phase::Connecting) {
     curl_off_t connected = 0;
@@ -165,56 +158,6 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t upload
   return 0;
 }
 
-// curl's own wait between two progress calls can last a second, a second
-// in which the window behind would neither paint nor see its cancel button.
-// The transfer is driven here in short waits instead, and the cancel request
-// is looked at after each.
-constexpr int kPollMs = 25;
-
-CURLcode PerformPolling(CURL* curl, const store::Progress& progress, bool& cancelled) {
-  CURLM* multi = curl_multi_init();
-  if (multi == nullptr) return CURLE_OUT_OF_MEMORY;
-  if (curl_multi_add_handle(multi, curl) != CURLM_OK) {
-    curl_multi_cleanup(multi);
-    return CURLE_FAILED_INIT;
-  }
-  CURLcode result = CURLE_OK;
-  int running = 1;
-  while (running > 0) {
-    if (curl_multi_perform(multi, &running) != CURLM_OK) {
-      result = CURLE_RECV_ERROR;
-      break;
-    }
-    if (running == 0) break;
-    if (curl_multi_poll(multi, nullptr, 0, kPollMs, nullptr) != CURLM_OK) {
-      result = CURLE_RECV_ERROR;
-      break;
-    }
-    if (progress.cancelRequested()) {
-      cancelled = true;
-      break;
-    }
-  }
-  if (!cancelled && running == 0) {
-    int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
-      if (message->msg == CURLMSG_DONE && message->easy_handle == curl) result = message->data.result;
-    }
-  }
-  curl_multi_remove_handle(multi, curl);
-  curl_multi_cleanup(multi);
-  return result;
-}
-
-struct CurlHandle {
-  CURL* curl = curl_easy_init();
-  curl_slist* headers = nullptr;
-  ~CurlHandle() {
-    curl_slist_free_all(headers);
-    if (curl != nullptr) curl_easy_cleanup(curl);
-  }
-};
-
 }  // namespace
 
 void ReadSignOnStatus(std::string_view body, int32_t& code, std::string& message) {
@@ -223,9 +166,9 @@ void ReadSignOnStatus(std::string_view body, int32_t& code, std::string& message
   markup::Document document;
   std::string error;
   markup::LooseMarkupParser parser;
-  parser.setLeafElements(import::ofxLeafElements());
-  parser.parse(import::cutToOfxBody(body), error, document);
-  const markup::Node ofx = markup::findChild(document.root(), "OFX");
+  parser.setLeafElements(import::OfxLeafElements());
+  parser.parse(import::CutToOfxBody(body), error, document);
+  const markup::Node ofx = markup::FindChild(document.root(), "OFX");
   if (!ofx) return;
   markup::Node signOn;
   for (markup::Node child = ofx.firstChild(); child; child = child.nextSibling()) {
@@ -234,58 +177,54 @@ void ReadSignOnStatus(std::string_view body, int32_t& code, std::string& message
       break;
     }
   }
-  const markup::Node status = markup::findChild(markup::findChild(signOn, "SONRS"), "STATUS");
+  const markup::Node status = markup::FindChild(markup::FindChild(signOn, "SONRS"), "STATUS");
   if (!status) return;
-  code = store::ParseInt32Prefix(markup::childText(status, "CODE"));
-  message = markup::childText(status, "MESSAGE");
+  code = store::ParseInt32Prefix(markup::ChildText(status, "CODE"));
+  message = markup::ChildText(status, "MESSAGE");
 }
 
-ExchangeResult exchangeOfx(std::string_view request, store::Progress& progress, ExchangeResponse& response,
+ExchangeResult ExchangeOfx(std::string_view request, store::Progress& progress, ExchangeResponse& response,
                            const ExchangeOptions& options) {
   response = {};
   const auto parsed = ParseRequest(request);
   if (!parsed) return ExchangeResult::Failed;
-  CurlHandle handle;
-  if (handle.curl == nullptr) return ExchangeResult::Failed;
-  CURL* curl = handle.curl;
-  for (const std::string& header : parsed->headers) handle.headers = curl_slist_append(handle.headers, header.c_str());
+  // curl times TCP connect and TLS handshake as one phase; the watch below
+  // holds the TCP part to its own, shorter limit.
+  net::Transfer transfer("https", options.caFile,
+                         {.connectMs = options.limits.connectMs + options.limits.handshakeMs});
+  CURL* curl = transfer.handle();
+  if (curl == nullptr) return ExchangeResult::Failed;
+  net::StringList headers;
+  for (const std::string& header : parsed->headers) {
+    if (!headers.append(header)) return ExchangeResult::Failed;
+  }
   // No "Expect: 100-continue" round trip: the request goes in one piece.
-  handle.headers = curl_slist_append(handle.headers, "Expect:");
+  if (!headers.append("Expect:")) return ExchangeResult::Failed;
 
   const std::string url = "https://" + parsed->host + parsed->path;
   Transfer t;
-  t.progress = &progress;
   t.limits = options.limits;
   t.curl = curl;
   t.requestBytes = parsed->body.size();
 
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_POST, 1L);
   curl_easy_setopt(curl, CURLOPT_POSTFIELDS, parsed->body.data());
   curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(parsed->body.size()));
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, handle.headers);
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 8192L);
-  // curl times TCP connect and TLS handshake as one phase; the progress
-  // check below holds the TCP part to its own, shorter limit.
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, options.limits.connectMs + options.limits.handshakeMs);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
-  char errors[CURL_ERROR_SIZE] = {};
-  ApplyTlsOptions(curl, options.caFile, errors);
+  transfer.setWatch(OnProgress, &t);
 
   t.started = Clock::now();
   t.phaseStart = t.started;
-  const CURLcode code = PerformPolling(curl, progress, t.cancelled);
-  if (t.cancelled) return ExchangeResult::Cancelled;
-  response.refusal = CertificateRefusal(curl, code, errors);
-  if (code != CURLE_OK || !t.headerDone || !t.contentLength) return ExchangeResult::Failed;
+  const net::TransferOutcome outcome = transfer.perform(&progress);
+  if (outcome == net::TransferOutcome::Cancelled) return ExchangeResult::Cancelled;
+  response.refusal = transfer.refusal();
+  if (outcome != net::TransferOutcome::Done || !t.headerDone || !t.contentLength) return ExchangeResult::Failed;
   if (static_cast<long long>(t.body.size()) < *t.contentLength) return ExchangeResult::Failed;
   t.body.resize(static_cast<std::size_t>(*t.contentLength));
 

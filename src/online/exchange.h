@@ -33,13 +33,13 @@ struct ExchangeResponse {
   int32_t code = 0;     // sign-on CODE; 0 when the answer has none
   std::string message;  // sign-on MESSAGE, at most 259 characters
   // A failed exchange refused at the server's certificate: why, in words
-  // (CertificateRefusal); empty otherwise.
+  // (net::Transfer::refusal); empty otherwise.
   std::string refusal;
 };
 
-// `request` is the text buildBankRequest or buildCreditCardRequest made. The
+// `request` is the text BuildBankRequest or BuildCreditCardRequest made. The
 // connection goes to the port the Host header names, over TLS only.
-[[nodiscard]] ExchangeResult exchangeOfx(std::string_view request, store::Progress& progress,
+[[nodiscard]] ExchangeResult ExchangeOfx(std::string_view request, store::Progress& progress,
                                          ExchangeResponse& response, const ExchangeOptions& options = {});
 
 // The sign-on CODE and MESSAGE of a response body.

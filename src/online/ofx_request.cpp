@@ -119,7 +119,7 @@ std::string OfxRequestTime(std::time_t t) {
   return text;
 }
 
-std::string buildBankRequest(const OfxRequestData& data) {
+std::string BuildBankRequest(const OfxRequestData& data) {
   std::string body;
   HeaderAndSignOn(body, data);
   Line(body, "<BANKMSGSRQV1>");
@@ -138,7 +138,7 @@ std::string buildBankRequest(const OfxRequestData& data) {
   return WithHttpHeader(data, body);
 }
 
-std::string buildCreditCardRequest(const OfxRequestData& data) {
+std::string BuildCreditCardRequest(const OfxRequestData& data) {
   std::string body;
   HeaderAndSignOn(body, data);
   Line(body, "<CREDITCARDMSGSRQV1>");

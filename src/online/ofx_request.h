@@ -47,8 +47,8 @@ struct UrlParts {
 
 // The complete request text: the HTTP header, then the body. Every line of
 // the body ends with CR LF.
-[[nodiscard]] std::string buildBankRequest(const OfxRequestData& data);
-[[nodiscard]] std::string buildCreditCardRequest(const OfxRequestData& data);
+[[nodiscard]] std::string BuildBankRequest(const OfxRequestData& data);
+[[nodiscard]] std::string BuildCreditCardRequest(const OfxRequestData& data);
 
 // The value of the Host header: the URL's own host and port, or the host and
 // ":443" when the URL names no port.

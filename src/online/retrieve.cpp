@@ -60,10 +60,10 @@ RetrieveOutcome RunRetrieval(store::DataContext& data, ledger::AccountKey accoun
   if (!import::TakesStatements(data, account)) return RetrieveOutcome::Failed;
   store::Record record;
   if (!ledger::LoadActiveAccount(data, account, record)) return RetrieveOutcome::Failed;
-  const std::string lastRetrieved = record.GetText("LastRetrieved");
+  const std::string lastRetrieved = record.getText("LastRetrieved");
   store::ReleaseRecord(record);
   const std::string accountId = std::to_string(account);
-  store::AccountSecrets secrets = store::readAccountSecrets(data.db(), accountId).values;
+  store::AccountSecrets secrets = store::ReadAccountSecrets(data.db(), accountId).values;
 
   const auto institution = LoadInstitution(data, secrets.institution);
   if (!institution) {
@@ -108,12 +108,12 @@ RetrieveOutcome RunRetrieval(store::DataContext& data, ledger::AccountKey accoun
   request.end = OfxRequestTime(now);
   request.clientTime = now;
   const std::string text =
-      ledger::IsAssetAccount(data, account) ? buildBankRequest(request) : buildCreditCardRequest(request);
+      ledger::IsAssetAccount(data, account) ? BuildBankRequest(request) : BuildCreditCardRequest(request);
 
   ports.progress.setTitle(kRetrieveTitle);
   ports.progress.setText("Retrieving transactions");
   ExchangeResponse response;
-  const ExchangeResult result = exchangeOfx(text, ports.progress, response, ports.exchange);
+  const ExchangeResult result = ExchangeOfx(text, ports.progress, response, ports.exchange);
   if (result == ExchangeResult::Cancelled) return RetrieveOutcome::Cancelled;
   if (result == ExchangeResult::Failed) {
     const std::size_t answer = ports.prompter.ask(
@@ -132,7 +132,7 @@ RetrieveOutcome RunRetrieval(store::DataContext& data, ledger::AccountKey accoun
   return RetrieveOutcome::Reviewed;
 }
 
-bool retrieveTransactions(store::DataContext& data, ledger::AccountKey account, RetrievalPorts& ports) {
+bool RetrieveTransactions(store::DataContext& data, ledger::AccountKey account, RetrievalPorts& ports) {
   return RunRetrieval(data, account, ports) == RetrieveOutcome::EditSetup;
 }
 

@@ -58,7 +58,7 @@ enum class RetrieveOutcome {
 
 // True when the user chose to edit the account's set-up: the caller opens
 // the account form and, when it is confirmed, calls again.
-[[nodiscard]] bool retrieveTransactions(store::DataContext& data, ledger::AccountKey account, RetrievalPorts& ports);
+[[nodiscard]] bool RetrieveTransactions(store::DataContext& data, ledger::AccountKey account, RetrievalPorts& ports);
 
 // Retrieval as started from the main window: resets the import balloon
 // count, runs the directory integrity check, then retrieves for as long as

@@ -74,9 +74,9 @@ std::optional<BudgetKey> CreateBudget(DataContext& data, std::string_view name) 
   Table table(data.db(), "Budgets");
   Record r;
   NewRecord(table, r);
-  r.SetText("BudgetName", name);
-  r.SetFlag("OverBudgetWarning", false);
-  r.SetText("Deleted", "0");
+  r.setText("BudgetName", name);
+  r.setFlag("OverBudgetWarning", false);
+  r.setText("Deleted", "0");
   const std::string key = r.key();
   if (!store::SaveRecord(r) || key.empty() || !guard.commit()) return std::nullopt;
   return store::ParseInt32Prefix(key);
@@ -87,10 +87,10 @@ bool UpdateBudget(DataContext& data, BudgetKey budget, std::string_view name, bo
   WriteGuard guard(data.db());
   Record r;
   if (!LoadLiveBudget(data, budget, r)) return false;
-  r.SetText("BudgetName", name);
-  r.SetFlag("OverBudgetWarning", warn);
+  r.setText("BudgetName", name);
+  r.setFlag("OverBudgetWarning", warn);
   store::ReleaseRecord(r);
-  return guard.commit().ok;
+  return guard.commit().ok();
 }
 
 bool DeleteBudget(DataContext& data, BudgetKey budget) {
@@ -98,18 +98,18 @@ bool DeleteBudget(DataContext& data, BudgetKey budget) {
   {
     Record r;
     if (!LoadLiveBudget(data, budget, r)) return false;
-    r.SetText("Deleted", "1");
+    r.setText("Deleted", "1");
   }
   store::Execute(data.db(), "DELETE FROM BudgetAccounts WHERE BudgetID = %d", {budget});
   store::Execute(data.db(), "DELETE FROM BudgetCategories WHERE BudgetID = %d", {budget});
-  return guard.commit().ok;
+  return guard.commit().ok();
 }
 
 bool BudgetWarns(DataContext& data, BudgetKey budget) {
   Table table(data.db(), "Budgets");
   Record r;
   if (!store::LoadRecord(table, r, KeyText(budget))) return false;
-  return r.GetFlag("OverBudgetWarning");
+  return r.getFlag("OverBudgetWarning");
 }
 
 bool BudgetNameExists(DataContext& data, std::string_view name, std::optional<BudgetKey> except) {
@@ -121,8 +121,8 @@ bool AddBudgetAccount(DataContext& data, BudgetKey budget, AccountKey account) {
   Table table(data.db(), "BudgetAccounts");
   Record r;
   NewRecord(table, r);
-  r.SetInt("BudgetID", budget);
-  r.SetInt("AccountID", account);
+  r.setInt("BudgetID", budget);
+  r.setInt("AccountID", account);
   return !r.key().empty() && store::SaveRecord(r);
 }
 
@@ -144,9 +144,9 @@ bool AddBudgetCategory(DataContext& data, BudgetKey budget, CategoryKey category
   Table table(data.db(), "BudgetCategories");
   Record r;
   NewRecord(table, r);
-  r.SetInt("BudgetID", budget);
-  r.SetInt("CategoryID", category);
-  r.SetInt64("Amount", amount.minorUnits());
+  r.setInt("BudgetID", budget);
+  r.setInt("CategoryID", category);
+  r.setInt64("Amount", amount.minorUnits());
   return !r.key().empty() && store::SaveRecord(r);
 }
 
@@ -348,7 +348,7 @@ bool BudgetPlanPage::save(DataContext& data, BudgetKey budget) const {
   if (expense_) {
     Record r;
     if (!LoadLiveBudget(data, budget, r)) return false;
-    r.SetFlag("OverBudgetWarning", warn_);
+    r.setFlag("OverBudgetWarning", warn_);
   }
   return ok;
 }

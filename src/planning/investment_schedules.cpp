@@ -33,33 +33,33 @@ bool FitsStoredWidths(const InvestmentScheduleFields& f) {
 }
 
 void WriteFields(Record& r, const InvestmentScheduleFields& f) {
-  r.SetInt("Account", f.account);
-  r.SetInt("ActionType", static_cast<int>(f.action));
-  r.SetInt("SecurityAccount", f.security);
+  r.setInt("Account", f.account);
+  r.setInt("ActionType", static_cast<int>(f.action));
+  r.setInt("SecurityAccount", f.security);
   // Every value fits 32 bits: the callers refuse wider ones first.
-  r.SetInt("Shares", static_cast<int32_t>(f.shares));
-  r.SetInt("PricePaid", static_cast<int32_t>(f.price.minorUnits()));
-  r.SetInt("Commission", static_cast<int32_t>(f.commission.minorUnits()));
-  r.SetInt("Cost", static_cast<int32_t>(f.cost.minorUnits()));
+  r.setInt("Shares", static_cast<int32_t>(f.shares));
+  r.setInt("PricePaid", static_cast<int32_t>(f.price.minorUnits()));
+  r.setInt("Commission", static_cast<int32_t>(f.commission.minorUnits()));
+  r.setInt("Cost", static_cast<int32_t>(f.cost.minorUnits()));
   WriteRecurrence(r, f.recurrence);
 }
 
 InvestmentScheduleRow FromRecord(const Record& r) {
   InvestmentScheduleRow row;
   row.key = store::ParseInt32Prefix(r.key());
-  row.account = r.GetInt("Account");
-  row.action = r.GetInt("ActionType");
-  row.security = r.GetInt("SecurityAccount");
-  row.shares = r.GetInt64("Shares");
-  row.price = Money(r.GetInt64("PricePaid"));
-  row.commission = Money(r.GetInt64("Commission"));
-  row.cost = Money(r.GetInt64("Cost"));
-  row.next = r.GetText("NextTransactionDate");
-  row.end = r.GetText("EndTransactionDate");
-  row.period = r.GetInt("TimePeriod");
-  row.periodKind = r.GetInt("TimePeriodType");
-  row.reminders = r.GetFlag("Reminders");
-  row.deleted = r.GetFlag("Deleted");
+  row.account = r.getInt("Account");
+  row.action = r.getInt("ActionType");
+  row.security = r.getInt("SecurityAccount");
+  row.shares = r.getInt64("Shares");
+  row.price = Money(r.getInt64("PricePaid"));
+  row.commission = Money(r.getInt64("Commission"));
+  row.cost = Money(r.getInt64("Cost"));
+  row.next = r.getText("NextTransactionDate");
+  row.end = r.getText("EndTransactionDate");
+  row.period = r.getInt("TimePeriod");
+  row.periodKind = r.getInt("TimePeriodType");
+  row.reminders = r.getFlag("Reminders");
+  row.deleted = r.getFlag("Deleted");
   return row;
 }
 
@@ -109,10 +109,10 @@ std::optional<InvestmentScheduleKey> AddInvestmentSchedule(DataContext& data, co
   Record r;
   NewRecord(table, r);
   WriteFields(r, fields);
-  r.SetInt("ReferencedAccount", 0);
-  r.SetInt("NumberOfRecurringTransactionsLeft", 0);
-  r.SetInt("SplitTransaction", 0);
-  r.SetFlag("Deleted", false);
+  r.setInt("ReferencedAccount", 0);
+  r.setInt("NumberOfRecurringTransactionsLeft", 0);
+  r.setInt("SplitTransaction", 0);
+  r.setFlag("Deleted", false);
   const std::string key = r.key();
   if (!store::SaveRecord(r) || key.empty() || !guard.commit()) return std::nullopt;
   return store::ParseInt32Prefix(key);
@@ -125,7 +125,7 @@ bool UpdateInvestmentSchedule(DataContext& data, InvestmentScheduleKey key, cons
   if (!LoadLive(data, key, r)) return false;
   WriteFields(r, fields);
   store::ReleaseRecord(r);
-  return guard.commit().ok;
+  return guard.commit().ok();
 }
 
 bool DeleteInvestmentSchedule(DataContext& data, InvestmentScheduleKey key) {
@@ -144,7 +144,7 @@ bool SkipScheduledInvestment(DataContext& data, InvestmentScheduleKey key) {
   Record r;
   if (!LoadLive(data, key, r) || !AdvanceScheduleRow(r)) return false;
   store::ReleaseRecord(r);
-  return guard.commit().ok;
+  return guard.commit().ok();
 }
 
 InvestmentPostResult PostScheduledInvestments(DataContext& data, const std::vector<InvestmentScheduleKey>& keys) {
@@ -265,7 +265,7 @@ Status SaveInvestmentSchedule(DataContext& data, const InvestmentScheduleForm& f
   {
     Record account;
     if (!ledger::LoadActiveAccount(data, form.account, account) ||
-        account.GetInt("AcctType") != ledger::kInvestmentAccountType) {
+        account.getInt("AcctType") != ledger::kInvestmentAccountType) {
       return Status::Fail("Please select an investment account.", "", "account");
     }
   }

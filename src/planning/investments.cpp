@@ -65,15 +65,15 @@ void ReadRow(const Query& q, InvestmentRow& row) {
 }
 
 void WriteFields(Record& r, const InvestmentFields& f) {
-  r.SetInt("Account", f.account);
-  r.SetText("Note", f.note);
-  r.SetText("TransactionDate", f.date);
-  r.SetInt("InvestmentType", static_cast<int>(f.action));
-  r.SetInt("Security", f.security);
-  r.SetInt64("NumberOfShares", f.shares);
-  r.SetInt64("PricePaid", f.price.minorUnits());
-  r.SetInt64("Commission", f.commission.minorUnits());
-  r.SetInt64("TotalCost", f.total.minorUnits());
+  r.setInt("Account", f.account);
+  r.setText("Note", f.note);
+  r.setText("TransactionDate", f.date);
+  r.setInt("InvestmentType", static_cast<int>(f.action));
+  r.setInt("Security", f.security);
+  r.setInt64("NumberOfShares", f.shares);
+  r.setInt64("PricePaid", f.price.minorUnits());
+  r.setInt64("Commission", f.commission.minorUnits());
+  r.setInt64("TotalCost", f.total.minorUnits());
 }
 
 std::string CleanNote(const std::string& note) {
@@ -151,10 +151,10 @@ std::optional<InvestmentKey> AddInvestment(DataContext& data, const InvestmentFi
   Table table = Investments(data);
   Record r;
   NewRecord(table, r);
-  r.SetInt64("Amount", 0);
+  r.setInt64("Amount", 0);
   WriteFields(r, fields);
-  r.SetFlag("Cleared", false);
-  r.SetFlag("Deleted", false);
+  r.setFlag("Cleared", false);
+  r.setFlag("Deleted", false);
   const std::string key = r.key();
   if (!store::SaveRecord(r) || key.empty() || !guard.commit()) return std::nullopt;
   return store::ParseInt32Prefix(key);
@@ -165,9 +165,9 @@ bool EditInvestment(DataContext& data, InvestmentKey key, const InvestmentFields
   Record r;
   if (!LoadLive(data, key, r)) return false;
   WriteFields(r, fields);
-  r.SetFlag("Cleared", cleared);
+  r.setFlag("Cleared", cleared);
   store::ReleaseRecord(r);
-  return guard.commit().ok;
+  return guard.commit().ok();
 }
 
 bool DeleteInvestment(DataContext& data, InvestmentKey key) {
@@ -186,9 +186,9 @@ bool SetInvestmentSecurityByName(DataContext& data, InvestmentKey key, std::stri
     security = *added;
     if (created != nullptr) *created = true;
   }
-  r.SetInt("Security", security);
+  r.setInt("Security", security);
   store::ReleaseRecord(r);
-  return guard.commit().ok;
+  return guard.commit().ok();
 }
 
 InvestmentRange::InvestmentRange(store::Db& db, AccountKey account, const std::string& from, const std::string& to)
@@ -341,7 +341,7 @@ InvestmentEntryResult EnterInvestment(DataContext& data, const InvestmentForm& f
   const store::RegionalSettings& regional = data.regional();
   Record account;
   if (!ledger::LoadActiveAccount(data, form.account, account) ||
-      account.GetInt("AcctType") != ledger::kInvestmentAccountType) {
+      account.getInt("AcctType") != ledger::kInvestmentAccountType) {
     return fail("Please select an investment account.", "account");
   }
   if (!store::IsValidDateText(form.date)) return fail("Please enter a valid date.", "date");
@@ -356,7 +356,7 @@ InvestmentEntryResult EnterInvestment(DataContext& data, const InvestmentForm& f
   if (store::ParseInt64Prefix(form.commissionText) < 0) return fail("Commission should be positive.", "commission");
   if (store::ParseInt64Prefix(form.totalText) < 0) return fail("Total Cost should be positive.", "total");
   // 5. Nothing moves past a reconciliation.
-  const std::string lastReconciled = account.GetText("LastReconciled");
+  const std::string lastReconciled = account.getText("LastReconciled");
   if (!lastReconciled.empty() && lastReconciled != "0" && form.date > lastReconciled) {
     return fail("A reconciled transaction can not have a date past the last reconciled date.", "date");
   }

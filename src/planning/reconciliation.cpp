@@ -27,7 +27,7 @@ bool NeverReconciled(std::string_view lastReconciled) { return lastReconciled.em
 // accounts hold no ledger rows to reconcile).
 bool LoadBankAccount(DataContext& data, AccountKey account, Record& record) {
   return ledger::LoadActiveAccount(data, account, record) &&
-         record.GetInt("AcctType") != ledger::kInvestmentAccountType;
+         record.getInt("AcctType") != ledger::kInvestmentAccountType;
 }
 
 Status CheckStatement(DataContext& data, const StatementForm& form) {
@@ -60,9 +60,9 @@ std::optional<StatementForm> ProposeStatement(DataContext& data, AccountKey acco
   if (!LoadBankAccount(data, account, r)) return std::nullopt;
   StatementForm form;
   form.account = account;
-  form.title = FormatSql("Reconcile Transactions (%s)", {r.GetText("AcctName")});
+  form.title = FormatSql("Reconcile Transactions (%s)", {r.getText("AcctName")});
   const std::string today = store::DateText(data.now());
-  const std::string last = r.GetText("LastReconciled");
+  const std::string last = r.getText("LastReconciled");
   form.openingDate = NeverReconciled(last) ? ledger::FirstTransactionDate(data, account) : last.substr(0, 10);
   if (form.openingDate.empty()) form.openingDate = today;
   form.statementDate = today;
@@ -74,7 +74,7 @@ StartResult PreviewReconciliation(DataContext& data, const StatementForm& form) 
   result.status = CheckStatement(data, form);
   if (!result.status) return result;
   result.reconciliation = ReconciliationAccess::Make(data, form);
-  result.reconciliation->ListReconcileCandidates();
+  result.reconciliation->listReconcileCandidates();
   return result;
 }
 
@@ -86,17 +86,17 @@ StartResult StartReconciliation(DataContext& data, const StatementForm& form) {
     WriteGuard guard(data.db());
     {
       Record account;
-      if (ledger::LoadActiveAccount(data, form.account, account)) account.SetText("LastReconciled", form.openingDate);
+      if (ledger::LoadActiveAccount(data, form.account, account)) account.setText("LastReconciled", form.openingDate);
     }
     result.status = guard.commit();
     if (!result.status) return result;
   }
   result.reconciliation = ReconciliationAccess::Make(data, form);
-  result.reconciliation->ListReconcileCandidates();
+  result.reconciliation->listReconcileCandidates();
   return result;
 }
 
-void Reconciliation::ListReconcileCandidates() {
+void Reconciliation::listReconcileCandidates() {
   DataContext& data = *data_;
   std::string from;
   std::string to = statementDate_;
@@ -154,14 +154,14 @@ void Reconciliation::ListReconcileCandidates() {
     opening = ledger::TransactionRunningBalance(data, *last);
   } else {
     Record account;
-    if (ledger::LoadActiveAccount(data, account_, account, true)) opening = Money(account.GetInt64("AcctStartingBal"));
+    if (ledger::LoadActiveAccount(data, account_, account, true)) opening = Money(account.getInt64("AcctStartingBal"));
   }
   openingBalance_ = opening - listedOnOrBeforeOpening;
 }
 
 void Reconciliation::setShowAll(bool on) {
   showAll_ = on;
-  ListReconcileCandidates();
+  listReconcileCandidates();
 }
 
 bool Reconciliation::tick(TransactionKey key, bool ticked) {
@@ -185,20 +185,20 @@ Money Reconciliation::contribution(const ReconcileCandidate& c) const {
   return asset_ ? deposit - payment : payment - deposit;
 }
 
-Money Reconciliation::ComputeReconciledBalance() const { return openingBalance_ + tickedSum_; }
+Money Reconciliation::computeReconciledBalance() const { return openingBalance_ + tickedSum_; }
 
 ReconcileSummary Reconciliation::summary() const {
   ReconcileSummary s;
   s.openingDate = NeverReconciled(openingDate_) ? "-" : openingDate_;
   s.openingBalance = openingBalance_;
   s.reconciledDate = statementDate_;
-  s.reconciledBalance = ComputeReconciledBalance();
+  s.reconciledBalance = computeReconciledBalance();
   s.closingBalance = closing_;
   s.difference = closing_ - s.reconciledBalance;
   return s;
 }
 
-Status Reconciliation::EditCandidateAmount(std::size_t row, CandidateColumn column, std::string_view text) {
+Status Reconciliation::editCandidateAmount(std::size_t row, CandidateColumn column, std::string_view text) {
   const std::string field = column == CandidateColumn::Payment ? "payment" : "deposit";
   if (row >= candidates_.size()) return Status::Fail("", "", field);
   ReconcileCandidate& c = candidates_[row];
@@ -218,7 +218,7 @@ Status Reconciliation::EditCandidateAmount(std::size_t row, CandidateColumn colu
   return Status::Ok();
 }
 
-FinishResult Reconciliation::FinishReconciliation(store::Prompter& prompter) {
+FinishResult Reconciliation::finishReconciliation(store::Prompter& prompter) {
   DataContext& data = *data_;
   FinishResult result;
   result.summary = summary();
@@ -275,14 +275,14 @@ FinishResult Reconciliation::FinishReconciliation(store::Prompter& prompter) {
       if (!c.ticked) continue;
       Record r;
       if (!store::LoadRecord(table, r, KeyText(c.key))) continue;
-      const std::string date = r.GetText("TransactionDate");
-      if (reconcile && !(r.GetFlag("Reconciled") && r.GetFlag("Cleared"))) {
-        r.SetFlag("Reconciled", true);
-        r.SetFlag("Cleared", true);
+      const std::string date = r.getText("TransactionDate");
+      if (reconcile && !(r.getFlag("Reconciled") && r.getFlag("Cleared"))) {
+        r.setFlag("Reconciled", true);
+        r.setFlag("Cleared", true);
         // The reconciled balance of the cache follows the flag.
         ledger::RebalanceDay(data, account_, date);
       }
-      const Money stored(r.GetInt64("Amount"));
+      const Money stored(r.getInt64("Amount"));
       store::ReleaseRecord(r);
       const Money shown = c.payment ? -*c.payment : c.deposit.value_or(stored);
       if (shown != stored) ledger::SetTransactionAmount(data, c.key, shown);
@@ -290,7 +290,7 @@ FinishResult Reconciliation::FinishReconciliation(store::Prompter& prompter) {
   }
   if (reconcile && openingDate_ < statementDate_) {
     Record account;
-    if (ledger::LoadActiveAccount(data, account_, account)) account.SetText("LastReconciled", statementDate_);
+    if (ledger::LoadActiveAccount(data, account_, account)) account.setText("LastReconciled", statementDate_);
   }
   ledger::UpdateAllCurrentBalances(data);
   result.status = guard.commit();

@@ -90,7 +90,7 @@ class Reconciliation {
   [[nodiscard]] bool finished() const { return finished_; }
 
   // Rebuilds the list from the data file; rows ticked before stay ticked.
-  void ListReconcileCandidates();
+  void listReconcileCandidates();
   // The "Show all unreconciled transactions" switch.
   void setShowAll(bool on);
   // False when the row is not in the list.
@@ -99,16 +99,16 @@ class Reconciliation {
   bool tickRow(std::size_t row, bool ticked = true);
 
   // Kept as rows are ticked and corrected, so it costs nothing per tick.
-  [[nodiscard]] Money ComputeReconciledBalance() const;
+  [[nodiscard]] Money computeReconciledBalance() const;
   [[nodiscard]] ReconcileSummary summary() const;
 
   // In-place correction of a payment or deposit cell. Nothing is written to
   // the data file before finishing.
-  [[nodiscard]] Status EditCandidateAmount(std::size_t row, CandidateColumn column, std::string_view text);
+  [[nodiscard]] Status editCandidateAmount(std::size_t row, CandidateColumn column, std::string_view text);
 
   // Asks about a difference ("Reconcile", "Finish Later", "Cancel"), then
   // writes everything in one transaction with one rebalance per account.
-  [[nodiscard]] FinishResult FinishReconciliation(store::Prompter& prompter);
+  [[nodiscard]] FinishResult finishReconciliation(store::Prompter& prompter);
 
  private:
   friend struct ReconciliationAccess;

@@ -155,14 +155,14 @@ bool IsScheduleDue(const DataContext& data, std::string_view next, std::string_v
 }
 
 bool AdvanceScheduleRow(store::Record& row) {
-  const std::string current = row.GetText("NextTransactionDate");
+  const std::string current = row.getText("NextTransactionDate");
   if (!ParseDateText(current)) return false;
-  std::string next = AdvanceScheduleDate(current, row.GetInt("TimePeriod"), row.GetInt("TimePeriodType"));
-  const std::string end = row.GetText("EndTransactionDate");
+  std::string next = AdvanceScheduleDate(current, row.getInt("TimePeriod"), row.getInt("TimePeriodType"));
+  const std::string end = row.getText("EndTransactionDate");
   if (!end.empty() && end.substr(0, 10) < next) next = std::string(kCompleted);
-  row.SetText("NextTransactionDate", next);
-  const int32_t left = row.GetInt("NumberOfRecurringTransactionsLeft");
-  row.SetInt("NumberOfRecurringTransactionsLeft", left > 0 ? left - 1 : 0);
+  row.setText("NextTransactionDate", next);
+  const int32_t left = row.getInt("NumberOfRecurringTransactionsLeft");
+  row.setInt("NumberOfRecurringTransactionsLeft", left > 0 ? left - 1 : 0);
   return true;
 }
 
@@ -176,12 +176,12 @@ RecurrenceFields DefaultRecurrence(const DataContext& data) {
 
 RecurrenceFields ReadRecurrence(const DataContext& data, const store::Record& row) {
   RecurrenceFields fields = DefaultRecurrence(data);
-  fields.nextDate = row.GetText("NextTransactionDate");
-  fields.endDate = row.GetText("EndTransactionDate");
+  fields.nextDate = row.getText("NextTransactionDate");
+  fields.endDate = row.getText("EndTransactionDate");
   fields.noEndDate = fields.endDate.empty();
   if (fields.noEndDate) fields.endDate = store::DateText(data.now());
-  const int kind = row.GetInt("TimePeriodType");
-  const int period = row.GetInt("TimePeriod");
+  const int kind = row.getInt("TimePeriodType");
+  const int period = row.getInt("TimePeriod");
   if (kind == static_cast<int>(PeriodKind::DayOfMonth)) {
     fields.mode = RecurrenceMode::DayOfMonth;
     fields.day = period;
@@ -190,7 +190,7 @@ RecurrenceFields ReadRecurrence(const DataContext& data, const store::Record& ro
     fields.unit = kind >= 0 && kind <= 2 ? static_cast<PeriodKind>(kind) : PeriodKind::Days;
     fields.every = period;
   }
-  fields.reminders = row.GetFlag("Reminders");
+  fields.reminders = row.getFlag("Reminders");
   return fields;
 }
 
@@ -214,16 +214,16 @@ Status CheckRecurrence(const RecurrenceFields& fields) {
 }
 
 void WriteRecurrence(store::Record& row, const RecurrenceFields& fields) {
-  row.SetText("NextTransactionDate", fields.nextDate);
-  row.SetText("EndTransactionDate", fields.noEndDate ? std::string{} : fields.endDate);
+  row.setText("NextTransactionDate", fields.nextDate);
+  row.setText("EndTransactionDate", fields.noEndDate ? std::string{} : fields.endDate);
   if (fields.mode == RecurrenceMode::DayOfMonth) {
-    row.SetInt("TimePeriodType", static_cast<int>(PeriodKind::DayOfMonth));
-    row.SetInt("TimePeriod", fields.day);
+    row.setInt("TimePeriodType", static_cast<int>(PeriodKind::DayOfMonth));
+    row.setInt("TimePeriod", fields.day);
   } else {
-    row.SetInt("TimePeriodType", static_cast<int>(fields.unit));
-    row.SetInt("TimePeriod", fields.every);
+    row.setInt("TimePeriodType", static_cast<int>(fields.unit));
+    row.setInt("TimePeriod", fields.every);
   }
-  row.SetFlag("Reminders", fields.reminders);
+  row.setFlag("Reminders", fields.reminders);
 }
 
 }  // namespace tallyvane::planning

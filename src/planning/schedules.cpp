@@ -32,18 +32,18 @@ bool LoadLive(DataContext& data, ScheduleKey key, Record& record) {
 bool FitsStoredWidth(Money amount) { return std::llabs(amount.minorUnits()) <= kScheduleAmountLimit; }
 
 void WriteFields(Record& r, const ScheduleFields& f) {
-  r.SetInt("Account", f.account);
+  r.setInt("Account", f.account);
   // Fits: the callers refuse wider amounts first.
-  r.SetInt("Amount", static_cast<int32_t>(f.amount.minorUnits()));
-  r.SetInt("PayAccount", f.payee);
-  r.SetInt("ReferencedAccount", f.transferAccount);
-  r.SetInt("Category", f.category);
-  r.SetInt("TransactionType", static_cast<int>(f.type));
-  r.SetText("NextTransactionDate", f.next);
-  r.SetText("EndTransactionDate", f.end);
-  r.SetFlag("Reminders", f.reminders);
-  r.SetInt("TimePeriod", f.period);
-  r.SetInt("TimePeriodType", static_cast<int>(f.periodKind));
+  r.setInt("Amount", static_cast<int32_t>(f.amount.minorUnits()));
+  r.setInt("PayAccount", f.payee);
+  r.setInt("ReferencedAccount", f.transferAccount);
+  r.setInt("Category", f.category);
+  r.setInt("TransactionType", static_cast<int>(f.type));
+  r.setText("NextTransactionDate", f.next);
+  r.setText("EndTransactionDate", f.end);
+  r.setFlag("Reminders", f.reminders);
+  r.setInt("TimePeriod", f.period);
+  r.setInt("TimePeriodType", static_cast<int>(f.periodKind));
 }
 
 std::string AccountName(DataContext& data, AccountKey key) {
@@ -53,21 +53,21 @@ std::string AccountName(DataContext& data, AccountKey key) {
 ScheduleRow FromRecord(const Record& r) {
   ScheduleRow row;
   row.key = store::ParseInt32Prefix(r.key());
-  row.account = r.GetInt("Account");
-  row.amount = Money(r.GetInt64("Amount"));
-  row.payee = r.GetInt("PayAccount");
-  row.transferAccount = r.GetInt("ReferencedAccount");
-  row.category = r.GetInt("Category");
-  row.taxDeductible = r.GetInt("TaxDeductible");
-  row.type = r.GetInt("TransactionType");
-  row.next = r.GetText("NextTransactionDate");
-  row.end = r.GetText("EndTransactionDate");
-  row.left = r.GetInt("NumberOfRecurringTransactionsLeft");
-  row.reminders = r.GetFlag("Reminders");
-  row.period = r.GetInt("TimePeriod");
-  row.periodKind = r.GetInt("TimePeriodType");
-  row.deleted = r.GetFlag("Deleted");
-  row.splitTemplate = r.GetInt("SplitTransaction");
+  row.account = r.getInt("Account");
+  row.amount = Money(r.getInt64("Amount"));
+  row.payee = r.getInt("PayAccount");
+  row.transferAccount = r.getInt("ReferencedAccount");
+  row.category = r.getInt("Category");
+  row.taxDeductible = r.getInt("TaxDeductible");
+  row.type = r.getInt("TransactionType");
+  row.next = r.getText("NextTransactionDate");
+  row.end = r.getText("EndTransactionDate");
+  row.left = r.getInt("NumberOfRecurringTransactionsLeft");
+  row.reminders = r.getFlag("Reminders");
+  row.period = r.getInt("TimePeriod");
+  row.periodKind = r.getInt("TimePeriodType");
+  row.deleted = r.getFlag("Deleted");
+  row.splitTemplate = r.getInt("SplitTransaction");
   return row;
 }
 
@@ -133,10 +133,10 @@ std::optional<ScheduleKey> AddSchedule(DataContext& data, const ScheduleFields& 
   Record r;
   NewRecord(table, r);
   WriteFields(r, fields);
-  r.SetInt("TaxDeductible", 0);
-  r.SetInt("NumberOfRecurringTransactionsLeft", 0);
-  r.SetFlag("Deleted", false);
-  r.SetInt("SplitTransaction", fields.splitTemplate);
+  r.setInt("TaxDeductible", 0);
+  r.setInt("NumberOfRecurringTransactionsLeft", 0);
+  r.setFlag("Deleted", false);
+  r.setInt("SplitTransaction", fields.splitTemplate);
   const std::string key = r.key();
   if (!store::SaveRecord(r) || key.empty() || !guard.commit()) return std::nullopt;
   return store::ParseInt32Prefix(key);
@@ -148,9 +148,9 @@ bool UpdateSchedule(DataContext& data, ScheduleKey key, const ScheduleFields& fi
   Record r;
   if (!LoadLive(data, key, r)) return false;
   WriteFields(r, fields);
-  r.SetInt("SplitTransaction", 0);
+  r.setInt("SplitTransaction", 0);
   store::ReleaseRecord(r);
-  return guard.commit().ok;
+  return guard.commit().ok();
 }
 
 bool DeleteSchedule(DataContext& data, ScheduleKey key) {
@@ -163,7 +163,7 @@ bool AdvanceSchedule(DataContext& data, ScheduleKey key) {
   Record r;
   if (!LoadLive(data, key, r) || !AdvanceScheduleRow(r)) return false;
   store::ReleaseRecord(r);
-  return guard.commit().ok;
+  return guard.commit().ok();
 }
 
 std::optional<TransactionKey> PostScheduledTransaction(DataContext& data, ScheduleKey key) {
@@ -323,7 +323,7 @@ std::optional<ScheduleForm> OpenScheduleForm(DataContext& data, ScheduleKey key)
 bool ChooseSchedulePayee(DataContext& data, ScheduleForm& form, PayeeKey payee) {
   Record row;
   if (payee <= 0 || !ledger::LoadActivePayee(data, payee, row)) return false;
-  form.payee = row.GetText("PayName");
+  form.payee = row.getText("PayName");
   const bool userChosen =
       form.category != 0 && !(form.category == form.payeeCategory && form.subcategory == form.payeeSubcategory);
   if (userChosen) return true;
@@ -351,7 +351,7 @@ Status SaveSchedule(DataContext& data, const ScheduleForm& form, ScheduleKey* sa
   {
     Record account;
     if (!ledger::LoadActiveAccount(data, form.account, account) ||
-        account.GetInt("AcctType") == ledger::kInvestmentAccountType) {
+        account.getInt("AcctType") == ledger::kInvestmentAccountType) {
       return Status::Fail("Please select an account.", "", "account");
     }
   }

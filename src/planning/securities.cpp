@@ -30,10 +30,10 @@ std::optional<SecurityKey> AddSecurity(DataContext& data, std::string_view name,
   Table table(data.db(), "Securities");
   Record r;
   NewRecord(table, r);
-  r.SetText("SecurityName", name);
-  r.SetText("Symbol", symbol);
-  r.SetInt64("Price", price.minorUnits());
-  r.SetFlag("Deleted", false);
+  r.setText("SecurityName", name);
+  r.setText("Symbol", symbol);
+  r.setInt64("Price", price.minorUnits());
+  r.setFlag("Deleted", false);
   const std::string key = r.key();
   if (!store::SaveRecord(r) || key.empty() || !guard.commit()) return std::nullopt;
   return store::ParseInt32Prefix(key);
@@ -44,11 +44,11 @@ bool UpdateSecurity(DataContext& data, SecurityKey key, std::string_view name, s
   WriteGuard guard(data.db());
   Record r;
   if (!LoadLive(data, key, r)) return false;
-  r.SetText("SecurityName", name);
-  r.SetText("Symbol", symbol);
-  r.SetInt64("Price", price.minorUnits());
+  r.setText("SecurityName", name);
+  r.setText("Symbol", symbol);
+  r.setInt64("Price", price.minorUnits());
   store::ReleaseRecord(r);
-  return guard.commit().ok;
+  return guard.commit().ok();
 }
 
 bool DeleteSecurity(DataContext& data, SecurityKey key) {
@@ -70,8 +70,8 @@ bool SecurityMatchesText(DataContext& data, SecurityKey key, std::string_view te
   Record r;
   if (!LoadLive(data, key, r)) return false;
   const std::string needle = store::LowerText(text);
-  return store::LowerText(r.GetText("SecurityName")).find(needle) != std::string::npos ||
-         store::LowerText(r.GetText("Symbol")).find(needle) != std::string::npos;
+  return store::LowerText(r.getText("SecurityName")).find(needle) != std::string::npos ||
+         store::LowerText(r.getText("Symbol")).find(needle) != std::string::npos;
 }
 
 std::vector<SecurityLine> SecurityListLines(DataContext& data) {
@@ -91,9 +91,9 @@ std::optional<SecurityForm> OpenSecurityForm(DataContext& data, SecurityKey key)
   if (!LoadLive(data, key, r)) return std::nullopt;
   SecurityForm form;
   form.key = key;
-  form.name = r.GetText("SecurityName");
-  form.symbol = r.GetText("Symbol");
-  form.priceText = store::FormatMoneyPlain(data.regional(), Money(r.GetInt64("Price")));
+  form.name = r.getText("SecurityName");
+  form.symbol = r.getText("Symbol");
+  form.priceText = store::FormatMoneyPlain(data.regional(), Money(r.getInt64("Price")));
   return form;
 }
 

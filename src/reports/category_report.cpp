@@ -145,7 +145,7 @@ void CategoryReport::build() {
     addRow({entry.name, "", money(entry.income)}, 5);
     incomeTotal += entry.income;
   }
-  addRow({std::string(kIncomeTotal), "", money(incomeTotal)}, 5).cells[2].style = kStyleRuleAbove;
+  addRow({std::string(kIncomeTotal), "", money(incomeTotal)}, 5).cells[2].style = CellStyle::RuleAbove;
 
   addRow({"Expense", ""});
   int64_t expenseTotal = 0;
@@ -154,7 +154,7 @@ void CategoryReport::build() {
     addRow({entry.name, money(entry.expense), ""}, 5);
     expenseTotal += entry.expense;
   }
-  addRow({std::string(kExpenseTotal), money(expenseTotal), ""}, 5).cells[1].style = kStyleRuleAbove;
+  addRow({std::string(kExpenseTotal), money(expenseTotal), ""}, 5).cells[1].style = CellStyle::RuleAbove;
 }
 
 std::unique_ptr<Journal> CategoryReport::journalFor(const std::vector<std::string>& cells) {

@@ -236,10 +236,10 @@ class Layout {
   void drawRow(const ReportRow& row, bool last) {
     const std::vector<std::string> displayed = DisplayedCells(row, report_.columns().size());
     std::vector<std::string> pending;
-    std::vector<uint8_t> styles;
+    std::vector<CellStyle> styles;
     for (const ColumnGeometry& g : geometry_) {
       pending.push_back(displayed[g.index]);
-      styles.push_back(g.index < row.cells.size() ? row.cells[g.index].style : 0);
+      styles.push_back(g.index < row.cells.size() ? row.cells[g.index].style : CellStyle::None);
     }
     bool firstPiece = true;
     while (true) {
@@ -287,19 +287,19 @@ class Layout {
     }
   }
 
-  void drawPiece(const std::vector<std::string>& texts, const std::vector<uint8_t>& styles, double height,
+  void drawPiece(const std::vector<std::string>& texts, const std::vector<CellStyle>& styles, double height,
                  bool firstPiece, bool lastPiece, bool ruleBelow) {
     for (std::size_t k = 0; k < geometry_.size(); ++k) {
       const ColumnGeometry& g = geometry_[k];
       if (!texts[k].empty()) canvas_.drawTextBox(texts[k], g.textLeft, y_, g.textWidth(), height, g.alignment);
-      const uint8_t style = styles[k];
-      if (lastPiece && (style & (kStyleRuleBelow | kStyleDoubleRuleBelow))) {
+      const CellStyle style = styles[k];
+      if (lastPiece && HasAnyRule(style, CellStyle::RuleBelow | CellStyle::DoubleRuleBelow)) {
         canvas_.drawLine(g.textLeft, y_ + height + 2, g.textRight, y_ + height + 2);
       }
-      if (lastPiece && (style & kStyleDoubleRuleBelow)) {
+      if (lastPiece && HasAnyRule(style, CellStyle::DoubleRuleBelow)) {
         canvas_.drawLine(g.textLeft, y_ + height + 4, g.textRight, y_ + height + 4);
       }
-      if (firstPiece && (style & kStyleRuleAbove)) {
+      if (firstPiece && HasAnyRule(style, CellStyle::RuleAbove)) {
         canvas_.drawLine(g.textLeft, y_ - 2, g.textRight, y_ - 2);
       }
     }

@@ -49,7 +49,7 @@ ReportRow& Report::addRow(std::vector<std::string> texts, int32_t indent, RowKin
   row.kind = kind;
   row.indent = indent;
   row.cells.reserve(texts.size());
-  for (std::string& text : texts) row.cells.push_back({store::CutChars(text), 0});
+  for (std::string& text : texts) row.cells.push_back({store::CutChars(text), CellStyle::None});
   rows_.push_back(std::move(row));
   return rows_.back();
 }

@@ -28,14 +28,27 @@ struct ReportColumn {
 };
 using ColumnSet = std::span<const ReportColumn>;
 
-// Cell style flags, combined with '|'.
-inline constexpr uint8_t kStyleRuleBelow = 1;
-inline constexpr uint8_t kStyleDoubleRuleBelow = 2;
-inline constexpr uint8_t kStyleRuleAbove = 8;
+// The rules drawn with a cell, combined with '|'. The values are the bits
+// the report's style numbers always had (the CLI's JSON prints them).
+enum class CellStyle : uint8_t {
+  None = 0,
+  RuleBelow = 1,
+  DoubleRuleBelow = 2,
+  RuleAbove = 8,
+};
+
+[[nodiscard]] constexpr CellStyle operator|(CellStyle a, CellStyle b) {
+  return static_cast<CellStyle>(static_cast<uint8_t>(a) | static_cast<uint8_t>(b));
+}
+constexpr CellStyle& operator|=(CellStyle& a, CellStyle b) { return a = a | b; }
+// Whether `style` has any of the rules in `rules`.
+[[nodiscard]] constexpr bool HasAnyRule(CellStyle style, CellStyle rules) {
+  return (static_cast<uint8_t>(style) & static_cast<uint8_t>(rules)) != 0;
+}
 
 struct ReportCell {
   std::string text;  // at most 259 characters
-  uint8_t style = 0;
+  CellStyle style = CellStyle::None;
 };
 
 enum class RowKind : int32_t {

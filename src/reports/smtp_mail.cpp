@@ -7,10 +7,10 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
-#include <memory>
 #include <random>
 #include <sstream>
 
+#include "net/transfer.h"
 #include "reports/report_output.h"
 #include "store/protect.h"
 #include "store/record.h"
@@ -193,11 +193,6 @@ std::size_t ReadUpload(char* buffer, std::size_t size, std::size_t count, void* 
   return n;
 }
 
-int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  const auto* progress = static_cast<const store::Progress*>(user);
-  return progress != nullptr && progress->cancelRequested() ? 1 : 0;
-}
-
 // Unique enough that no line of a message repeats it; "=_" never occurs in
 // Base64 and hardly in text.
 std::string Boundary() {
@@ -206,13 +201,6 @@ std::string Boundary() {
   return store::FormatSql("=_tallyvane_%llx_%x_%x", {static_cast<long long>(now), static_cast<int>(::getpid()),
                                                       static_cast<int>(random() & 0x7FFFFFFF)});
 }
-
-struct CurlDeleter {
-  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
-struct ListDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
 
 }  // namespace
 
@@ -256,7 +244,7 @@ MailSettings ReadMailSettings(const store::Settings& settings) {
   if (security >= 0 && security <= 2) mail.security = static_cast<MailSecurity>(security);
   mail.user = settings.readString(kEmailSection, kUserKey);
   const std::string stored = settings.readString(kEmailSection, kPasswordKey);
-  if (!stored.empty()) mail.password = store::unprotectText(store::kDefaultProtectionKey, stored);
+  if (!stored.empty()) mail.password = store::UnprotectText(store::kDefaultProtectionKey, stored);
   mail.from = settings.readString(kEmailSection, kFromKey);
   mail.caFile = settings.readString(kEmailSection, kCaFileKey);
   return mail;
@@ -269,7 +257,7 @@ bool WriteMailSettings(store::Settings& settings, const MailSettings& mail) {
   ok = settings.writeString(kEmailSection, kUserKey, mail.user) && ok;
   ok = settings.writeString(kEmailSection, kPasswordKey,
                             mail.password.empty() ? std::string()
-                                                  : store::protectText(store::kDefaultProtectionKey, mail.password)) &&
+                                                  : store::ProtectText(store::kDefaultProtectionKey, mail.password)) &&
        ok;
   ok = settings.writeString(kEmailSection, kFromKey, mail.from) && ok;
   if (!mail.caFile.empty() || !settings.readString(kEmailSection, kCaFileKey).empty()) {
@@ -341,30 +329,23 @@ store::MailOutcome SmtpMailTransport::send(const store::MailMessage& message) {
   const std::string text = ComposeMailMessage(settings_.from, message, std::time(nullptr), Boundary(), &composeError);
   if (!composeError.empty()) return fail(composeError);
 
-  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-  if (!curl) return fail("The mail transport could not start.");
-  CURL* handle = curl.get();
+  net::Transfer transfer("smtp,smtps", settings_.caFile,
+                         {.connectMs = 30000, .totalMs = settings_.timeoutSeconds * 1000});
+  CURL* handle = transfer.handle();
+  if (handle == nullptr) return fail("The mail transport could not start.");
   const bool tls = settings_.security == MailSecurity::Tls;
   const std::string url =
       store::FormatSql("%s://%s:%d", {tls ? "smtps" : "smtp", *host, settings_.effectivePort()});
-  std::unique_ptr<curl_slist, ListDeleter> recipients;
+  net::StringList recipients;
   for (const std::string& address : message.to) {
-    curl_slist* grown = curl_slist_append(recipients.get(), ("<" + address + ">").c_str());
-    if (grown == nullptr) return fail("The mail transport ran out of memory.");
-    (void)recipients.release();
-    recipients.reset(grown);
+    if (!recipients.append("<" + address + ">")) return fail("The mail transport ran out of memory.");
   }
   const std::string mailFrom = "<" + settings_.from + ">";
   Upload upload{text, 0};
-  char errorText[CURL_ERROR_SIZE] = {0};
 
   curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
   curl_easy_setopt(handle, CURLOPT_USE_SSL,
                    static_cast<long>(settings_.security == MailSecurity::None ? CURLUSESSL_NONE : CURLUSESSL_ALL));
-  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!settings_.caFile.empty()) curl_easy_setopt(handle, CURLOPT_CAINFO, settings_.caFile.c_str());
   if (!settings_.user.empty()) {
     curl_easy_setopt(handle, CURLOPT_USERNAME, settings_.user.c_str());
     curl_easy_setopt(handle, CURLOPT_PASSWORD, settings_.password.c_str());
@@ -375,21 +356,17 @@ store::MailOutcome SmtpMailTransport::send(const store::MailMessage& message) {
   curl_easy_setopt(handle, CURLOPT_READFUNCTION, ReadUpload);
   curl_easy_setopt(handle, CURLOPT_READDATA, &upload);
   curl_easy_setopt(handle, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(text.size()));
-  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 30L);
-  curl_easy_setopt(handle, CURLOPT_TIMEOUT, settings_.timeoutSeconds);
-  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText);
-  curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, Progress);
-  curl_easy_setopt(handle, CURLOPT_XFERINFODATA, progress_);
 
-  const CURLcode result = curl_easy_perform(handle);
-  if (result == CURLE_OK) return store::MailOutcome::Sent;
-  if (result == CURLE_ABORTED_BY_CALLBACK) {
-    lastError_ = "The message was not sent.";
-    return store::MailOutcome::Cancelled;
+  switch (transfer.perform(progress_)) {
+    case net::TransferOutcome::Done:
+      return store::MailOutcome::Sent;
+    case net::TransferOutcome::Cancelled:
+      lastError_ = "The message was not sent.";
+      return store::MailOutcome::Cancelled;
+    case net::TransferOutcome::Failed:
+      break;
   }
-  return fail(errorText[0] != '\0' ? std::string(errorText) : std::string(curl_easy_strerror(result)));
+  return fail(transfer.errorText());
 }
 
 }  // namespace tallyvane::reports

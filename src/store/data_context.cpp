@@ -96,7 +96,7 @@ void EnsureLookupIndexes(Db& db) {
   }
 }
 
-Status DataContext::OpenDataContext(std::string_view name) {
+Status DataContext::openDataContext(std::string_view name) {
   db_.close();
   const std::filesystem::path file = paths_.namedDatabase(name);
   if (Status opened = db_.open(file.string()); !opened) return opened;
@@ -132,9 +132,9 @@ void MigrateProtectedFields(Db& db, std::string_view tableName) {
   Record record;
   for (Cursor cursor(table, record); !cursor.done(); cursor.next()) {
     if (accounts) {
-      for (std::string_view column : kAccountProtectedColumns) static_cast<void>(record.GetProtected(column));
+      for (std::string_view column : kAccountProtectedColumns) static_cast<void>(record.getProtected(column));
     } else {
-      for (std::string_view column : kInstitutionProtectedColumns) static_cast<void>(record.GetProtected(column));
+      for (std::string_view column : kInstitutionProtectedColumns) static_cast<void>(record.getProtected(column));
     }
   }
 }

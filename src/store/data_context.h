@@ -29,7 +29,7 @@ class DataContext {
   // Closes the previous handle, opens the named database of the data folder
   // ("Tallyvane" is the data file), checks that it is a readable, writable
   // SQLite file, adds the lookup indexes and loads the regional settings.
-  [[nodiscard]] Status OpenDataContext(std::string_view name = kLiveDatabaseName);
+  [[nodiscard]] Status openDataContext(std::string_view name = kLiveDatabaseName);
   void close() { db_.close(); }
 
   // Reloads the regional settings, as after the options are saved.

@@ -54,7 +54,7 @@ void SwapHalves(uint8_t* block) {
 
 }  // namespace
 
-std::string protectText(std::string_view key, std::string_view text) {
+std::string ProtectText(std::string_view key, std::string_view text) {
   std::u16string units = Utf8ToUtf16(text);
   units.push_back(u'\0');
   std::vector<uint8_t> bytes;
@@ -77,7 +77,7 @@ std::string protectText(std::string_view key, std::string_view text) {
   return out;
 }
 
-std::string unprotectText(std::string_view key, std::string_view protectedForm) {
+std::string UnprotectText(std::string_view key, std::string_view protectedForm) {
   std::vector<uint8_t> bytes(BASE64_DECODE_LENGTH(protectedForm.size()) + 1);
   base64_decode_ctx decoder;
   base64_decode_init(&decoder);

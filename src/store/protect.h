@@ -9,9 +9,9 @@
 
 namespace tallyvane::store {
 
-[[nodiscard]] std::string protectText(std::string_view key, std::string_view text);
+[[nodiscard]] std::string ProtectText(std::string_view key, std::string_view text);
 // The text up to the first zero code unit, at most 259 characters; empty for
 // anything that does not decode.
-[[nodiscard]] std::string unprotectText(std::string_view key, std::string_view protectedForm);
+[[nodiscard]] std::string UnprotectText(std::string_view key, std::string_view protectedForm);
 
 }  // namespace tallyvane::store

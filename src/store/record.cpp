@@ -46,7 +46,7 @@ void LoadRecordFromRow(Record& record, const Table& table, sqlite3_stmt* stmt);
 
 // ---- Table ----
 
-std::string Table::NextKey() {
+std::string Table::nextKey() {
   std::lock_guard<std::mutex> hold(KeyLock());
   Db& db = *db_;
   // Equivalent to "SELECT NextKey FROM RecordKeys WHERE ListName = '%Q'" with
@@ -142,7 +142,7 @@ Record::Field* Record::find(std::string_view name) {
   return const_cast<Field*>(static_cast<const Record*>(this)->find(name));
 }
 
-void Record::SetText(std::string_view name, std::string_view value) {
+void Record::setText(std::string_view name, std::string_view value) {
   const std::string cutName = CutName(name);
   if (Field* field = find(cutName)) {
     if (field->bytes || field->value == value) return;
@@ -155,11 +155,11 @@ void Record::SetText(std::string_view name, std::string_view value) {
   dirty_ = true;
 }
 
-void Record::SetInt(std::string_view name, int32_t value) { SetText(name, std::to_string(value)); }
-void Record::SetInt64(std::string_view name, int64_t value) { SetText(name, std::to_string(value)); }
-void Record::SetFlag(std::string_view name, bool value) { SetText(name, value ? "1" : "0"); }
+void Record::setInt(std::string_view name, int32_t value) { setText(name, std::to_string(value)); }
+void Record::setInt64(std::string_view name, int64_t value) { setText(name, std::to_string(value)); }
+void Record::setFlag(std::string_view name, bool value) { setText(name, value ? "1" : "0"); }
 
-void Record::SetBytes(std::string_view name, std::string value) {
+void Record::setBytes(std::string_view name, std::string value) {
   const std::string cutName = CutName(name);
   if (Field* field = find(cutName)) {
     if (!field->bytes || field->value == value) return;
@@ -172,34 +172,34 @@ void Record::SetBytes(std::string_view name, std::string value) {
   dirty_ = true;
 }
 
-std::string Record::GetText(std::string_view name, std::string_view fallback) const {
+std::string Record::getText(std::string_view name, std::string_view fallback) const {
   const Field* field = find(name);
   if (field == nullptr) return std::string(fallback);
   if (field->bytes) return {};
   return CutChars(field->value);
 }
 
-std::string Record::GetString(std::string_view name) const {
+std::string Record::getString(std::string_view name) const {
   const Field* field = find(name);
   if (field == nullptr || field->bytes) return {};
   return field->value;
 }
 
-int32_t Record::GetInt(std::string_view name, int32_t fallback) const {
+int32_t Record::getInt(std::string_view name, int32_t fallback) const {
   const Field* field = find(name);
   if (field == nullptr || field->bytes) return fallback;
   return ParseInt32Prefix(field->value);
 }
 
-bool Record::GetFlag(std::string_view name, bool fallback) const { return GetInt(name, fallback ? 1 : 0) != 0; }
+bool Record::getFlag(std::string_view name, bool fallback) const { return getInt(name, fallback ? 1 : 0) != 0; }
 
-int64_t Record::GetInt64(std::string_view name) const {
+int64_t Record::getInt64(std::string_view name) const {
   const Field* field = find(name);
   if (field == nullptr || field->bytes) return 0;
   return ParseInt64Prefix(field->value);
 }
 
-double Record::GetReal(std::string_view name) const {
+double Record::getReal(std::string_view name) const {
   const Field* field = find(name);
   if (field == nullptr || field->bytes || field->value.empty()) return 0.75;
   std::string_view text = field->value;
@@ -210,43 +210,43 @@ double Record::GetReal(std::string_view name) const {
   return value;
 }
 
-std::optional<std::string> Record::GetBytes(std::string_view name) const {
+std::optional<std::string> Record::getBytes(std::string_view name) const {
   const Field* field = find(name);
   if (field == nullptr || !field->bytes) return std::nullopt;
   return field->value;
 }
 
-void Record::SetProtected(std::string_view name, std::string_view value) {
+void Record::setProtected(std::string_view name, std::string_view value) {
   if (value.empty()) {
-    SetText(name, "");
+    setText(name, "");
     return;
   }
-  SetText(name, "." + protectText(protectionKey_, value));
+  setText(name, "." + ProtectText(protectionKey_, value));
 }
 
-std::string Record::GetProtected(std::string_view name) {
+std::string Record::getProtected(std::string_view name) {
   const Field* field = find(name);
   if (field == nullptr || field->bytes || field->value.empty()) return {};
-  if (field->value.front() == '.') return unprotectText(protectionKey_, std::string_view(field->value).substr(1));
+  if (field->value.front() == '.') return UnprotectText(protectionKey_, std::string_view(field->value).substr(1));
   // A value stored before protection existed: hand it out and store it
   // protected from now on.
   std::string plain = field->value;
-  SetProtected(name, plain);
+  setProtected(name, plain);
   return CutChars(plain);
 }
 
-void Record::SetProtectedBare(std::string_view name, std::string_view value) {
+void Record::setProtectedBare(std::string_view name, std::string_view value) {
   if (value.empty()) {
-    SetText(name, "");
+    setText(name, "");
     return;
   }
-  SetText(name, protectText(protectionKey_, value));
+  setText(name, ProtectText(protectionKey_, value));
 }
 
-std::string Record::GetProtectedBare(std::string_view name) const {
+std::string Record::getProtectedBare(std::string_view name) const {
   const Field* field = find(name);
   if (field == nullptr || field->bytes || field->value.empty()) return {};
-  return unprotectText(protectionKey_, field->value);
+  return UnprotectText(protectionKey_, field->value);
 }
 
 // ---- Record operations ----
@@ -286,7 +286,7 @@ void LoadRecordFromRow(Record& record, const Table& table, sqlite3_stmt* stmt) {
 void NewRecord(Table& table, Record& record) {
   ResetRecord(record);
   record.table_ = table;
-  const std::string key = table.NextKey();
+  const std::string key = table.nextKey();
   if (!key.empty() && key != record.key_) {
     record.key_ = CutChars(key);
     record.dirty_ = true;
@@ -628,7 +628,7 @@ bool LoadActiveRecord(Table& table, Record& record, std::string_view key, bool i
                       bool missingMeansDeleted) {
   if (!LoadRecord(table, record, key)) return false;
   if (includeDeleted) return true;
-  const bool deleted = record.hasField("Deleted") ? record.GetFlag("Deleted") : missingMeansDeleted;
+  const bool deleted = record.hasField("Deleted") ? record.getFlag("Deleted") : missingMeansDeleted;
   if (!deleted) return true;
   record.fields_.clear();
   record.key_.clear();
@@ -641,9 +641,9 @@ bool RetireRow(Table& table, std::string_view key, bool missingMeansDeleted) {
   WriteGuard guard(table.db());
   Record record;
   if (!LoadActiveRecord(table, record, key, false, missingMeansDeleted)) return false;
-  record.SetFlag("Deleted", true);
+  record.setFlag("Deleted", true);
   ReleaseRecord(record);
-  return guard.commit().ok;
+  return guard.commit().ok();
 }
 
 std::optional<std::string> FindDuplicateName(Db& db, std::string_view format, std::string_view name,

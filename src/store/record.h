@@ -39,7 +39,7 @@ class Table {
 
   // The next key for this table, allocated from RecordKeys; empty when none
   // could be allocated.
-  [[nodiscard]] virtual std::string NextKey();
+  [[nodiscard]] virtual std::string nextKey();
 
  private:
   Db* db_;
@@ -69,31 +69,31 @@ class Record {
   void setProtectionKey(std::string key) { protectionKey_ = std::move(key); }
   [[nodiscard]] const std::string& protectionKey() const { return protectionKey_; }
 
-  void SetText(std::string_view name, std::string_view value);
-  void SetInt(std::string_view name, int32_t value);
-  void SetInt64(std::string_view name, int64_t value);
-  void SetFlag(std::string_view name, bool value);
+  void setText(std::string_view name, std::string_view value);
+  void setInt(std::string_view name, int32_t value);
+  void setInt64(std::string_view name, int64_t value);
+  void setFlag(std::string_view name, bool value);
   // Replaces a bytes field's value, or adds one; refused for a text field.
-  void SetBytes(std::string_view name, std::string value);
+  void setBytes(std::string_view name, std::string value);
 
   // At most 259 characters; `fallback` when the field is absent; empty for bytes.
-  [[nodiscard]] std::string GetText(std::string_view name, std::string_view fallback = {}) const;
+  [[nodiscard]] std::string getText(std::string_view name, std::string_view fallback = {}) const;
   // The whole text; empty when absent.
-  [[nodiscard]] std::string GetString(std::string_view name) const;
-  [[nodiscard]] int32_t GetInt(std::string_view name, int32_t fallback = 0) const;
-  [[nodiscard]] bool GetFlag(std::string_view name, bool fallback = false) const;
-  [[nodiscard]] int64_t GetInt64(std::string_view name) const;
+  [[nodiscard]] std::string getString(std::string_view name) const;
+  [[nodiscard]] int32_t getInt(std::string_view name, int32_t fallback = 0) const;
+  [[nodiscard]] bool getFlag(std::string_view name, bool fallback = false) const;
+  [[nodiscard]] int64_t getInt64(std::string_view name) const;
   // 0.75 when absent or empty: the only real columns are the print margins.
-  [[nodiscard]] double GetReal(std::string_view name) const;
-  [[nodiscard]] std::optional<std::string> GetBytes(std::string_view name) const;
+  [[nodiscard]] double getReal(std::string_view name) const;
+  [[nodiscard]] std::optional<std::string> getBytes(std::string_view name) const;
 
   // "." + protected form; an empty value is stored empty.
-  void SetProtected(std::string_view name, std::string_view value);
+  void setProtected(std::string_view name, std::string_view value);
   // Reads a protected value. A plain value stored before protection existed is
   // returned as it is and rewritten protected, leaving the record dirty.
-  [[nodiscard]] std::string GetProtected(std::string_view name);
-  void SetProtectedBare(std::string_view name, std::string_view value);
-  [[nodiscard]] std::string GetProtectedBare(std::string_view name) const;
+  [[nodiscard]] std::string getProtected(std::string_view name);
+  void setProtectedBare(std::string_view name, std::string_view value);
+  [[nodiscard]] std::string getProtectedBare(std::string_view name) const;
 
  private:
   friend void ResetRecord(Record&);

@@ -36,12 +36,12 @@ constexpr std::array<CountryRange, 24> kSymbolCountries = {{
 
 // Text of a Misc column, or its default when absent or empty.
 std::string TextOr(const Record& record, std::string_view name, std::string_view fallback) {
-  std::string value = record.GetText(name);
+  std::string value = record.getText(name);
   return value.empty() ? std::string(fallback) : value;
 }
 
 int IntOr(const Record& record, std::string_view name, int fallback) {
-  const std::string value = record.GetText(name);
+  const std::string value = record.getText(name);
   return value.empty() ? fallback : ParseInt32Prefix(value);
 }
 
@@ -142,15 +142,15 @@ RegionalSettings InitRegionalSettings(Db& db, const SystemLocale& locale) {
   Record options;
   if (!LoadRecord(misc, options, "Options")) return settings;
 
-  if (options.GetInt("Init") == 0) {
+  if (options.getInt("Init") == 0) {
     const std::string symbol = SystemCurrencySymbol(locale);
-    options.SetInt("CurrencyOrder", locale.currencyFormat & 1);
-    options.SetInt("CurrencyDigits", locale.currencyDigits);
-    options.SetText("DecimalSymbol", locale.decimalSymbol);
-    options.SetText("ThousandsSymbol", locale.thousandsSymbol);
-    options.SetText("CurrencySymbol", symbol.empty() ? "$" : symbol);
-    options.SetInt("PaperSize", (locale.country == "US" || locale.country == "CA") ? 1 : 0);
-    options.SetText("Init", "1");
+    options.setInt("CurrencyOrder", locale.currencyFormat & 1);
+    options.setInt("CurrencyDigits", locale.currencyDigits);
+    options.setText("DecimalSymbol", locale.decimalSymbol);
+    options.setText("ThousandsSymbol", locale.thousandsSymbol);
+    options.setText("CurrencySymbol", symbol.empty() ? "$" : symbol);
+    options.setInt("PaperSize", (locale.country == "US" || locale.country == "CA") ? 1 : 0);
+    options.setText("Init", "1");
   }
 
   settings.currencySymbol = TextOr(options, "CurrencySymbol", "$");
@@ -161,11 +161,11 @@ RegionalSettings InitRegionalSettings(Db& db, const SystemLocale& locale) {
   settings.thousandsSymbol = TextOr(options, "ThousandsSymbol", ",");
   settings.printedDateFormat = IntOr(options, "PrintedDateFormat", 2);
   settings.printedDateOrder = IntOr(options, "PrintedDateOrder", -1);
-  settings.printedDateSeparator = options.GetText("PrintedDateSeparator");
+  settings.printedDateSeparator = options.getText("PrintedDateSeparator");
   settings.paperSize = IntOr(options, "PaperSize", 0);
-  settings.marginTopBottom = options.GetReal("MarginTopBottom");
-  settings.marginSides = options.GetReal("MarginSides");
-  settings.csvBom = options.GetFlag("CSVBOMInclued");
+  settings.marginTopBottom = options.getReal("MarginTopBottom");
+  settings.marginSides = options.getReal("MarginSides");
+  settings.csvBom = options.getFlag("CSVBOMInclued");
 
   ReleaseRecord(options);
   // A file that cannot be written still opens with the values just read.
@@ -198,19 +198,19 @@ Status SaveRegionalOptions(Db& db, const RegionalSettings& current, const Region
   if (!LoadRecord(misc, options, "Options")) {
     return Status::Fail("The settings could not be saved: the data file has no Options row.");
   }
-  options.SetText("CurrencySymbol", wanted.currencySymbol);
-  options.SetText("CurrencyName", wanted.currencyName);
-  options.SetInt("CurrencyOrder", wanted.currencyOrder);
-  options.SetInt("CurrencyDigits", digits);
-  options.SetText("DecimalSymbol", wanted.decimalSymbol.empty() ? "." : wanted.decimalSymbol);
-  options.SetText("ThousandsSymbol", wanted.thousandsSymbol);
-  options.SetInt("PrintedDateFormat", wanted.printedDateFormat);
-  options.SetInt("PrintedDateOrder", wanted.printedDateOrder);
-  options.SetText("PrintedDateSeparator", wanted.printedDateSeparator);
-  options.SetInt("PaperSize", wanted.paperSize);
-  options.SetText("MarginTopBottom", FormatReal(wanted.marginTopBottom));
-  options.SetText("MarginSides", FormatReal(wanted.marginSides));
-  options.SetFlag("CSVBOMInclued", wanted.csvBom);
+  options.setText("CurrencySymbol", wanted.currencySymbol);
+  options.setText("CurrencyName", wanted.currencyName);
+  options.setInt("CurrencyOrder", wanted.currencyOrder);
+  options.setInt("CurrencyDigits", digits);
+  options.setText("DecimalSymbol", wanted.decimalSymbol.empty() ? "." : wanted.decimalSymbol);
+  options.setText("ThousandsSymbol", wanted.thousandsSymbol);
+  options.setInt("PrintedDateFormat", wanted.printedDateFormat);
+  options.setInt("PrintedDateOrder", wanted.printedDateOrder);
+  options.setText("PrintedDateSeparator", wanted.printedDateSeparator);
+  options.setInt("PaperSize", wanted.paperSize);
+  options.setText("MarginTopBottom", FormatReal(wanted.marginTopBottom));
+  options.setText("MarginSides", FormatReal(wanted.marginSides));
+  options.setFlag("CSVBOMInclued", wanted.csvBom);
   ReleaseRecord(options);
   return guard.commit();
 }

@@ -40,7 +40,7 @@ const std::string& Field(const AccountSecrets& s, std::size_t index) {
 // plain text from before protection existed.
 std::string ProtectedValue(const std::string& stored) {
   if (!stored.empty() && stored.front() == '.') {
-    return unprotectText(kDefaultProtectionKey, std::string_view(stored).substr(1));
+    return UnprotectText(kDefaultProtectionKey, std::string_view(stored).substr(1));
   }
   return stored;
 }
@@ -86,7 +86,7 @@ std::optional<std::string> UnframeSecret(std::string_view framed) {
   return CutChars(framed.substr(2), static_cast<std::size_t>(length));
 }
 
-SecretsRead readAccountSecrets(Db& db, std::string_view accountId, std::optional<std::string> key) {
+SecretsRead ReadAccountSecrets(Db& db, std::string_view accountId, std::optional<std::string> key) {
   SecretsRead result;
   const std::string secretKey = key ? *key : AccountSecretKey(db, accountId);
   Table variables(db, "Variables");
@@ -94,7 +94,7 @@ SecretsRead readAccountSecrets(Db& db, std::string_view accountId, std::optional
     Record row;
     if (!LoadRecord(variables, row, std::string(kPrefixes[i]) + std::string(accountId))) continue;
     row.setProtectionKey(secretKey);
-    const auto value = UnframeSecret(row.GetProtectedBare("Value"));
+    const auto value = UnframeSecret(row.getProtectedBare("Value"));
     if (!value) {
       result.ok = false;
       continue;
@@ -104,35 +104,35 @@ SecretsRead readAccountSecrets(Db& db, std::string_view accountId, std::optional
   return result;
 }
 
-bool writeAccountSecrets(Db& db, std::string_view accountId, const AccountSecrets& secrets) {
+bool WriteAccountSecrets(Db& db, std::string_view accountId, const AccountSecrets& secrets) {
   WriteGuard guard(db);
   Table variables(db, "Variables");
   {
     Record version;
     LoadOrPrepareRecord(variables, version, "IACKV");
-    version.SetText("Value", "1");
+    version.setText("Value", "1");
   }
   const std::string secretKey = AccountSecretKey(db, accountId);
   for (std::size_t i = 0; i < kPrefixes.size(); ++i) {
     Record row;
     LoadOrPrepareRecord(variables, row, std::string(kPrefixes[i]) + std::string(accountId));
     row.setProtectionKey(secretKey);
-    row.SetProtectedBare("Value", FrameSecret(Field(secrets, i)));
+    row.setProtectedBare("Value", FrameSecret(Field(secrets, i)));
   }
   Table accounts(db, "Accounts");
   Record account;
   if (LoadRecord(accounts, account, accountId)) {
-    account.SetProtected("FinancialInstitution", DecoyText());
-    account.SetProtected("RoutingNumber", DecoyText());
-    account.SetProtected("AcctNumber", DecoyText());
-    account.SetProtected("AcctUserID", DecoyText());
-    account.SetProtectedBare("AcctUserPass", DecoyText());
+    account.setProtected("FinancialInstitution", DecoyText());
+    account.setProtected("RoutingNumber", DecoyText());
+    account.setProtected("AcctNumber", DecoyText());
+    account.setProtected("AcctUserID", DecoyText());
+    account.setProtectedBare("AcctUserPass", DecoyText());
   }
   ReleaseRecord(account);
-  return guard.commit().ok;
+  return guard.commit().ok();
 }
 
-bool removeAccountSecrets(Db& db, std::string_view accountId) {
+bool RemoveAccountSecrets(Db& db, std::string_view accountId) {
   Table variables(db, "Variables");
   bool ok = true;
   for (std::string_view prefix : kPrefixes) ok = DeleteRow(variables, std::string(prefix) + std::string(accountId)) && ok;
@@ -143,7 +143,7 @@ std::string DecoyText() {
   return "\\" + RandomLetters(6, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
 }
 
-bool migratePlainCredentials(Db& db) {
+bool MigratePlainCredentials(Db& db) {
   WriteGuard guard(db);
   std::vector<std::string> ids;
   for (Query q(db, "SELECT ID FROM Accounts WHERE Deleted = 0 ORDER BY ID"); q.hasRow(); q.next()) {
@@ -154,11 +154,11 @@ bool migratePlainCredentials(Db& db) {
     Record account;
     if (!LoadRecord(accounts, account, id)) continue;
     AccountSecrets plain;
-    plain.institution = account.GetProtected("FinancialInstitution");
-    plain.routingNumber = account.GetProtected("RoutingNumber");
-    plain.accountNumber = account.GetProtected("AcctNumber");
-    plain.userId = account.GetProtected("AcctUserID");
-    plain.password = account.GetProtectedBare("AcctUserPass");
+    plain.institution = account.getProtected("FinancialInstitution");
+    plain.routingNumber = account.getProtected("RoutingNumber");
+    plain.accountNumber = account.getProtected("AcctNumber");
+    plain.userId = account.getProtected("AcctUserID");
+    plain.password = account.getProtectedBare("AcctUserPass");
     ResetRecord(account);
     for (std::size_t i = 0; i < kPrefixes.size(); ++i) {
       if (!Field(plain, i).empty() && Field(plain, i).front() == '\\') {
@@ -172,15 +172,15 @@ bool migratePlainCredentials(Db& db) {
     {
       Record version;
       LoadOrPrepareRecord(variables, version, "IACKV");
-      version.SetText("Value", "1");
+      version.setText("Value", "1");
     }
     for (std::size_t i = 0; i < kPrefixes.size(); ++i) {
       Record row;
       LoadOrPrepareRecord(variables, row, std::string(kPrefixes[i]) + id);
       row.setProtectionKey(secretKey);
-      row.SetProtectedBare("Value", FrameSecret(Field(plain, i)));
+      row.setProtectedBare("Value", FrameSecret(Field(plain, i)));
     }
-    const SecretsRead back = readAccountSecrets(db, id);
+    const SecretsRead back = ReadAccountSecrets(db, id);
     for (std::size_t i = 0; i < kPrefixes.size(); ++i) {
       if (!back.ok || Field(back.values, i) != Field(plain, i)) {
         // Nothing of the move lands: the plain columns stay as they were.
@@ -192,13 +192,13 @@ bool migratePlainCredentials(Db& db) {
   for (const std::string& id : ids) {
     Record account;
     if (!LoadRecord(accounts, account, id)) continue;
-    account.SetProtected("FinancialInstitution", DecoyText());
-    account.SetProtected("RoutingNumber", DecoyText());
-    account.SetProtected("AcctNumber", DecoyText());
-    account.SetProtected("AcctUserID", DecoyText());
-    account.SetProtectedBare("AcctUserPass", DecoyText());
+    account.setProtected("FinancialInstitution", DecoyText());
+    account.setProtected("RoutingNumber", DecoyText());
+    account.setProtected("AcctNumber", DecoyText());
+    account.setProtected("AcctUserID", DecoyText());
+    account.setProtectedBare("AcctUserPass", DecoyText());
   }
-  return guard.commit().ok;
+  return guard.commit().ok();
 }
 
 std::optional<PasswordSettings> ReadPasswordSettings(Db& db) {
@@ -206,19 +206,19 @@ std::optional<PasswordSettings> ReadPasswordSettings(Db& db) {
   Record options;
   if (!LoadRecord(misc, options, "Options")) return std::nullopt;
   PasswordSettings settings;
-  settings.password = options.GetProtectedBare("Password");
-  settings.hint = options.GetProtected("PasswordHint");
-  settings.email = options.GetProtectedBare("Email");
+  settings.password = options.getProtectedBare("Password");
+  settings.hint = options.getProtected("PasswordHint");
+  settings.email = options.getProtectedBare("Email");
   ResetRecord(options);
   return settings;
 }
 
-bool isPasswordSet(Db& db) {
+bool IsPasswordSet(Db& db) {
   const auto settings = ReadPasswordSettings(db);
   return settings && !settings->password.empty();
 }
 
-Status setPasswordSettings(Db& db, const PasswordSettings& settings) {
+Status SetPasswordSettings(Db& db, const PasswordSettings& settings) {
   WriteGuard guard(db);
   std::vector<std::pair<std::string, std::string>> keys;
   for (Query q(db, "SELECT ID FROM Accounts WHERE Deleted = 0 ORDER BY ID"); q.hasRow(); q.next()) {
@@ -230,16 +230,16 @@ Status setPasswordSettings(Db& db, const PasswordSettings& settings) {
   Table misc(db, "Misc");
   Record options;
   if (!LoadRecord(misc, options, "Options")) return Status::Fail("Failed to saved data", "Save password settings");
-  options.SetProtectedBare("Password", settings.password);
-  options.SetProtected("PasswordHint", settings.hint);
-  options.SetProtectedBare("Email", settings.email);
+  options.setProtectedBare("Password", settings.password);
+  options.setProtected("PasswordHint", settings.hint);
+  options.setProtectedBare("Email", settings.email);
   ReleaseRecord(options);
 
   for (const auto& [id, oldKey] : keys) {
-    const SecretsRead old = readAccountSecrets(db, id, oldKey);
+    const SecretsRead old = ReadAccountSecrets(db, id, oldKey);
     // An account that never had secure values keeps none.
     if (QueryFirstText(db, FormatSql("SELECT COUNT(*) FROM Variables WHERE ID LIKE 'SSAC__%Q'", {id})) == "0") continue;
-    if (!writeAccountSecrets(db, id, old.values)) break;
+    if (!WriteAccountSecrets(db, id, old.values)) break;
   }
   return guard.commit();
 }

@@ -37,13 +37,13 @@ struct SecretsRead {
 // nullopt when the text is not framed (does not start with "$").
 [[nodiscard]] std::optional<std::string> UnframeSecret(std::string_view framed);
 
-[[nodiscard]] SecretsRead readAccountSecrets(Db& db, std::string_view accountId,
+[[nodiscard]] SecretsRead ReadAccountSecrets(Db& db, std::string_view accountId,
                                              std::optional<std::string> key = std::nullopt);
-bool writeAccountSecrets(Db& db, std::string_view accountId, const AccountSecrets& secrets);
+bool WriteAccountSecrets(Db& db, std::string_view accountId, const AccountSecrets& secrets);
 // Removes the account's five rows.
-bool removeAccountSecrets(Db& db, std::string_view accountId);
+bool RemoveAccountSecrets(Db& db, std::string_view accountId);
 // Moves the plain Accounts columns of every live account into Variables.
-bool migratePlainCredentials(Db& db);
+bool MigratePlainCredentials(Db& db);
 
 // Decoy text for an old credential column: a backslash and random characters.
 [[nodiscard]] std::string DecoyText();
@@ -54,9 +54,9 @@ struct PasswordSettings {
   std::string email;
 };
 [[nodiscard]] std::optional<PasswordSettings> ReadPasswordSettings(Db& db);
-[[nodiscard]] bool isPasswordSet(Db& db);
+[[nodiscard]] bool IsPasswordSet(Db& db);
 // Writes the password, hint and e-mail and re-encrypts every live account's
 // secure values under its new key, in one transaction.
-[[nodiscard]] Status setPasswordSettings(Db& db, const PasswordSettings& settings);
+[[nodiscard]] Status SetPasswordSettings(Db& db, const PasswordSettings& settings);
 
 }  // namespace tallyvane::store

@@ -8,25 +8,41 @@
 
 namespace tallyvane::store {
 
-struct [[nodiscard]] Status {
-  bool ok = true;
+class [[nodiscard]] Status {
+ public:
+  // One state, so success and the kinds of failure never disagree.
+  enum class Kind : int {
+    Ok,
+    Refused,    // a check failed; the message says which
+    FileError,  // the data file (or another file) refused a write
+    Declined,   // the user declined a question; nothing more to say
+  };
+
+  Status() = default;
+  static Status Ok() { return {}; }
+  static Status Fail(std::string message, std::string title = {}, std::string field = {}) {
+    return Status(Kind::Refused, std::move(message), std::move(title), std::move(field));
+  }
+  static Status FileError(std::string message, std::string title = {}, std::string field = {}) {
+    return Status(Kind::FileError, std::move(message), std::move(title), std::move(field));
+  }
+  static Status Declined() { return Status(Kind::Declined, {}, {}, {}); }
+
+  [[nodiscard]] Kind kind() const { return kind_; }
+  [[nodiscard]] bool ok() const { return kind_ == Kind::Ok; }
+  [[nodiscard]] bool fileError() const { return kind_ == Kind::FileError; }
+  [[nodiscard]] bool declined() const { return kind_ == Kind::Declined; }
+  explicit operator bool() const { return ok(); }
+
   std::string message;
   std::string title;
   std::string field;
-  // The data file refused a write (as opposed to a check that failed).
-  bool fileError = false;
-  // The user declined a question; nothing more to say.
-  bool declined = false;
 
-  static Status Ok() { return {}; }
-  static Status Fail(std::string message, std::string title = {}, std::string field = {}) {
-    return Status{false, std::move(message), std::move(title), std::move(field), false, false};
-  }
-  static Status FileError(std::string message) {
-    return Status{false, std::move(message), {}, {}, true, false};
-  }
-  static Status Declined() { return Status{false, {}, {}, {}, false, true}; }
-  explicit operator bool() const { return ok; }
+ private:
+  Status(Kind kind, std::string message, std::string title, std::string field)
+      : message(std::move(message)), title(std::move(title)), field(std::move(field)), kind_(kind) {}
+
+  Kind kind_ = Kind::Ok;
 };
 
 }  // namespace tallyvane::store

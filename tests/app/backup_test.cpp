@@ -107,7 +107,7 @@ TEST_F(BackupTest, FormChecksAndRemembersTheDestination) {
   TempDir drive;
   const BackupResult result = BackUpData(data_.paths(), data_.settings(), clock_, prompter_, progress_,
                                          {BackupKind::Drive, "", drive.path().string()});
-  ASSERT_TRUE(result.status.ok) << result.status.message;
+  ASSERT_TRUE(result.status.ok()) << result.status.message;
   const BackupForm reopened = OpenBackupForm(data_.settings());
   EXPECT_EQ(reopened.kind, BackupKind::Drive);
   EXPECT_EQ(reopened.drive, drive.path().string());
@@ -121,7 +121,7 @@ TEST_F(BackupTest, CopiesEveryFileIntoTheDatedFolderAndRecordsTheTime) {
   Write(data_.paths().restoreTestCopy(), "temporary");
   TempDir to;
   const BackupResult result = backUp(to.path());
-  ASSERT_TRUE(result.status.ok) << result.status.message;
+  ASSERT_TRUE(result.status.ok()) << result.status.message;
   EXPECT_EQ(result.folder, dated(to));
   EXPECT_EQ(Names(to.path()), std::set<std::string>{"Tallyvane-Backup-2026-12-10"});
   EXPECT_EQ(Names(dated(to)), (std::set<std::string>{"notes.txt", "tallyvane.vdb"}));
@@ -141,7 +141,7 @@ TEST_F(BackupTest, TakesAConsistentCopyWhileTheProgramWrites) {
   TempDir to;
   const BackupResult result = backUp(to.path());
   ASSERT_TRUE(db.exec("COMMIT"));
-  ASSERT_TRUE(result.status.ok) << result.status.message;
+  ASSERT_TRUE(result.status.ok()) << result.status.message;
   EXPECT_EQ(AccountName(dated(to) / "tallyvane.vdb", 1), "Checking Account");
 }
 
@@ -176,7 +176,7 @@ TEST_F(BackupTest, AFailurePartWayRemovesWhatItWroteAndRecordsNothing) {
   for (const Case& c : cases) {
     std::filesystem::create_directories(destination);
     const BackupResult result = backUp(destination, &c.faults);
-    EXPECT_FALSE(result.status.ok) << c.name;
+    EXPECT_FALSE(result.status.ok()) << c.name;
     EXPECT_EQ(result.status.title, "Backup") << c.name;
     EXPECT_NE(result.status.message.find("The data could not be backed up"), std::string::npos) << c.name;
     EXPECT_TRUE(Names(destination).empty()) << c.name;
@@ -188,16 +188,16 @@ TEST_F(BackupTest, AFailurePartWayRemovesWhatItWroteAndRecordsNothing) {
 
 TEST_F(BackupTest, ASecondBackupOnTheSameDayReplacesTheFirstOnlyWhenComplete) {
   TempDir to;
-  ASSERT_TRUE(backUp(to.path()).status.ok);
+  ASSERT_TRUE(backUp(to.path()).status.ok());
   Write(data_.paths().dataDir / "notes.txt", "second version");
   const FileFaults faults{[](const std::filesystem::path& file) { return file == "tallyvane.vdb"; }, {}};
   clock_.set(clock_.now() + 60);
-  ASSERT_FALSE(backUp(to.path(), &faults).status.ok);
+  ASSERT_FALSE(backUp(to.path(), &faults).status.ok());
   EXPECT_EQ(Names(to.path()), std::set<std::string>{"Tallyvane-Backup-2026-12-10"});
   EXPECT_EQ(Slurp(dated(to) / "notes.txt"), "kept as it is");
   EXPECT_EQ(data_.settings().readInt("Setting", "LastBackup", 0), clock_.now() - 60);
 
-  ASSERT_TRUE(backUp(to.path()).status.ok);
+  ASSERT_TRUE(backUp(to.path()).status.ok());
   EXPECT_EQ(Names(to.path()), std::set<std::string>{"Tallyvane-Backup-2026-12-10"});
   EXPECT_EQ(Slurp(dated(to) / "notes.txt"), "second version");
   EXPECT_EQ(data_.settings().readInt("Setting", "LastBackup", 0), clock_.now());
@@ -223,8 +223,8 @@ TEST_F(BackupTest, SettingsThatCannotBeWrittenMakeTheBackupAFileError) {
   BackupForm form;
   form.folder = to.path().string();
   const BackupResult result = BackUpData(data_.paths(), settings, clock_, prompter_, progress_, form);
-  EXPECT_FALSE(result.status.ok);
-  EXPECT_TRUE(result.status.fileError);
+  EXPECT_FALSE(result.status.ok());
+  EXPECT_TRUE(result.status.fileError());
   EXPECT_EQ(result.status.message,
             "The data was backed up, but the settings file could not be written, so the time of this backup and its "
             "destination were not saved.");
@@ -275,7 +275,7 @@ TEST_F(BackupTest, LeftoversOfInterruptedRunsAreClearedAndNeverCopied) {
   Write(dataDir / "tallyvane.vdb.part", "half a template copy");
 
   const BackupResult result = backUp(to.path());
-  ASSERT_TRUE(result.status.ok) << result.status.message;
+  ASSERT_TRUE(result.status.ok()) << result.status.message;
   EXPECT_EQ(Names(to.path()), (std::set<std::string>{"Tallyvane-Backup-2026-12-10", running,
                                                      ".Tallyvane-Backup-2026-12-01.part"}))
       << "a running backup's and another computer's recent staging folders stay";
@@ -317,7 +317,7 @@ class RestoreTest : public BackupTest {
     store::Db& db = data_.db();
     EXPECT_TRUE(db.exec("UPDATE Accounts SET AcctName = 'New Account' WHERE ID = 1"));
     Write(data_.paths().dataDir / "which.txt", "new");
-    EXPECT_TRUE(backUp(backupRoot_.path()).status.ok);
+    EXPECT_TRUE(backUp(backupRoot_.path()).status.ok());
     backup_ = dated(backupRoot_);
     EXPECT_TRUE(db.exec("UPDATE Accounts SET AcctName = 'Old Account' WHERE ID = 1"));
     Write(data_.paths().dataDir / "which.txt", "old");
@@ -347,7 +347,7 @@ class RestoreTest : public BackupTest {
 TEST_F(RestoreTest, ReplacesTheDataFolderAndReopensTheOpenFile) {
   prompter_.answer("Restore from backup");
   const store::Status restored = restore(backup_);
-  ASSERT_TRUE(restored.ok) << restored.message;
+  ASSERT_TRUE(restored.ok()) << restored.message;
   EXPECT_EQ(inPlace(), "new");
   EXPECT_FALSE(std::filesystem::exists(data_.paths().dataDir / "only-old.txt"));
   // The open context reads the restored file.
@@ -369,7 +369,7 @@ TEST_F(RestoreTest, DecliningOrAnUnusableFolderChangesNothing) {
   std::filesystem::copy_file(backup_ / "tallyvane.vdb", bad / "no-types" / "tallyvane.vdb");
   {
     store::Db db;
-    ASSERT_TRUE(db.open((bad / "no-types" / "tallyvane.vdb").string()).ok);
+    ASSERT_TRUE(db.open((bad / "no-types" / "tallyvane.vdb").string()).ok());
     ASSERT_TRUE(db.exec("DELETE FROM AccountTypes"));
   }
   struct Case {
@@ -389,7 +389,7 @@ TEST_F(RestoreTest, DecliningOrAnUnusableFolderChangesNothing) {
     const store::Status status =
         RestoreData(data_.paths(), clock_, prompter, progress_,
                     [&](std::string_view) { return std::optional<std::filesystem::path>(c.folder); }, &data_.context());
-    EXPECT_TRUE(status.declined) << c.name;
+    EXPECT_TRUE(status.declined()) << c.name;
     EXPECT_EQ(inPlace(), "old") << c.name;
     ASSERT_EQ(prompter.shown.size(), c.answers.size()) << c.name;
     if (c.answers.size() == 2) {
@@ -412,7 +412,7 @@ TEST_F(RestoreTest, DecliningOrAnUnusableFolderChangesNothing) {
         return next < picks.size() ? std::optional<std::filesystem::path>(picks[next++]) : std::nullopt;
       },
       &data_.context());
-  EXPECT_TRUE(status.ok) << status.message;
+  EXPECT_TRUE(status.ok()) << status.message;
   EXPECT_EQ(titles, (std::vector<std::string>{"Restore Folder Name", "Restore Folder Name"}));
   EXPECT_EQ(inPlace(), "new");
 }
@@ -435,7 +435,7 @@ TEST_F(RestoreTest, LeftoversAreClearedAtTheStartButNeverUnderARestore) {
     stagingKept = std::filesystem::exists(staging / "which.txt");
   };
   prompter_.answer("Restore from backup");
-  ASSERT_TRUE(restore(backup_, &faults).ok);
+  ASSERT_TRUE(restore(backup_, &faults).ok());
   EXPECT_TRUE(stagingKept);
   EXPECT_EQ(inPlace(), "new");
   EXPECT_FALSE(std::filesystem::exists(staging));
@@ -446,7 +446,7 @@ TEST_F(RestoreTest, AFailedCopyLeavesTheUserWhereTheyStarted) {
   prompter_.answer("Restore from backup");
   const FileFaults faults{[](const std::filesystem::path& file) { return file == "which.txt"; }, {}};
   const store::Status status = restore(backup_, &faults);
-  EXPECT_FALSE(status.ok);
+  EXPECT_FALSE(status.ok());
   EXPECT_EQ(status.message, "There was an error when restoring the data.");
   EXPECT_EQ(status.title, "Data Restore Unsuccessful");
   EXPECT_EQ(inPlace(), "old");
@@ -459,7 +459,7 @@ TEST_F(RestoreTest, ABackupKeptInsideTheDataFolderIsNotDeletedWithIt) {
   const std::filesystem::path inside = data_.paths().dataDir / "Tallyvane-Backup-2026-12-10";
   std::filesystem::copy(backup_, inside);
   prompter_.answer("Restore from backup");
-  ASSERT_TRUE(restore(inside).ok);
+  ASSERT_TRUE(restore(inside).ok());
   EXPECT_EQ(inPlace(), "new");
   // The old folder went aside, named after the time, with the backup in it.
   const std::filesystem::path aside = data_.paths().dataDir.parent_path() / std::to_string(clock_.now());
@@ -499,12 +499,12 @@ TEST_F(RestoreTest, AKillAtAnyStepLeavesTheOldOrTheRestoredFolder) {
 
     // Put the old folder back for the next step; a leftover of the killed
     // run must not get in the way of a restore.
-    ASSERT_TRUE(data_.context().OpenDataContext().ok);
+    ASSERT_TRUE(data_.context().openDataContext().ok());
     ASSERT_TRUE(data_.db().exec("UPDATE Accounts SET AcctName = 'Old Account' WHERE ID = 1"));
     Write(data_.paths().dataDir / "which.txt", "old");
   }
   prompter_.answer("Restore from backup");
-  EXPECT_TRUE(restore(backup_).ok);
+  EXPECT_TRUE(restore(backup_).ok());
   EXPECT_EQ(inPlace(), "new");
 }
 

@@ -122,7 +122,7 @@ TEST(FirstRunSetup, OutsideTheUsTheDirectoryStartsEmpty) {
     store::SystemLocale locale = data.context().systemLocale();
     locale.country = country;
     store::DataContext context(data.paths(), locale);
-    ASSERT_TRUE(context.OpenDataContext().ok);
+    ASSERT_TRUE(context.openDataContext().ok());
     RecordingPrompter prompter;
     ScriptedForms forms({});
     EXPECT_FALSE(RunFirstRunSetup(context, prompter, forms));

@@ -68,7 +68,7 @@ class InstallTest : public ::testing::Test {
     std::filesystem::create_directories(paths_.dataDir);
     std::filesystem::copy_file(TemplatePath(), paths_.dataFile());
     store::Db db;
-    ASSERT_TRUE(db.open(paths_.dataFile().string()).ok);
+    ASSERT_TRUE(db.open(paths_.dataFile().string()).ok());
     ASSERT_TRUE(db.exec("DROP TABLE Securities"));
     ASSERT_TRUE(db.exec("UPDATE Accounts SET AcctNumber = '12345678', RoutingNumber = '021000021' WHERE ID = 1"));
     ASSERT_TRUE(db.exec("INSERT INTO Transactions (ID, Account, Amount, PayAccount, Category, TransactionDate, Deleted, "
@@ -107,9 +107,9 @@ TEST_F(InstallTest, UpgradesThenReseedsThenMovesCredentialsThenRebuilds) {
     EXPECT_TRUE(prompter_.shown.empty()) << c.name;
     EXPECT_GT(count("SELECT COUNT(*) FROM MonthlyBalances WHERE Account = 1"), 0) << c.name;
     store::Db db;
-    ASSERT_TRUE(db.open(paths_.dataFile().string()).ok);
+    ASSERT_TRUE(db.open(paths_.dataFile().string()).ok());
     EXPECT_EQ(store::QueryFirstText(db, "SELECT Value FROM Variables WHERE ID = 'IACKV'"), "1") << c.name;
-    const store::SecretsRead secrets = store::readAccountSecrets(db, "1");
+    const store::SecretsRead secrets = store::ReadAccountSecrets(db, "1");
     EXPECT_EQ(secrets.values.accountNumber, "12345678") << c.name;
     EXPECT_EQ(secrets.values.routingNumber, "021000021") << c.name;
   }
@@ -153,12 +153,12 @@ TEST_F(InstallTest, LeavesCredentialsMovedEarlierAsTheyAre) {
   makeOlderDataFile();
   {
     store::Db db;
-    ASSERT_TRUE(db.open(paths_.dataFile().string()).ok);
-    ASSERT_TRUE(store::writeAccountSecrets(db, "1", {"0", "111", "222", "me", "pw"}));
+    ASSERT_TRUE(db.open(paths_.dataFile().string()).ok());
+    ASSERT_TRUE(store::WriteAccountSecrets(db, "1", {"0", "111", "222", "me", "pw"}));
   }
   auto variables = [&] {
     store::Db db;
-    EXPECT_TRUE(db.open(paths_.dataFile().string()).ok);
+    EXPECT_TRUE(db.open(paths_.dataFile().string()).ok());
     std::vector<std::string> rows;
     for (store::Query q(db, "SELECT ID, Value FROM Variables ORDER BY ID"); q.hasRow(); q.next()) {
       rows.push_back(q.string(0) + "=" + q.string(1));

@@ -20,12 +20,12 @@ class ScriptedDialogs final : public PasswordDialogs {
   bool changePassword(bool addForm) override {
     opened.push_back(addForm ? "add" : "change");
     if (!confirm_) return false;
-    return ChangePassword(db_, {addForm ? "" : "Secret1", "Secret2", "Secret2", "", "", false}, prompter_).ok;
+    return ChangePassword(db_, {addForm ? "" : "Secret1", "Secret2", "Secret2", "", "", false}, prompter_).ok();
   }
   bool removePassword() override {
     opened.emplace_back("remove");
     if (!confirm_) return false;
-    return RemovePassword(db_, store::ReadPasswordSettings(db_)->password, prompter_).ok;
+    return RemovePassword(db_, store::ReadPasswordSettings(db_)->password, prompter_).ok();
   }
   std::vector<std::string> opened;
 
@@ -54,7 +54,7 @@ TEST(OptionsSheet, ThePasswordDialogsDecideTheBox) {
     TestData data;
     RecordingPrompter prompter;
     if (c.passwordSet) {
-      ASSERT_TRUE(ChangePassword(data.db(), {"", "Secret1", "Secret1", "", "", false}, prompter).ok);
+      ASSERT_TRUE(ChangePassword(data.db(), {"", "Secret1", "Secret1", "", "", false}, prompter).ok());
     }
     OptionsSheet sheet = OpenOptionsSheet(data.context(), data.settings());
     EXPECT_EQ(sheet.passwordProtected, c.passwordSet) << c.name;
@@ -63,7 +63,7 @@ TEST(OptionsSheet, ThePasswordDialogsDecideTheBox) {
     SetPasswordBox(sheet, c.tick, data.db(), dialogs);
     EXPECT_EQ(dialogs.opened, std::vector<std::string>{c.dialog}) << c.name;
     EXPECT_EQ(sheet.passwordProtected, c.box) << c.name;
-    EXPECT_EQ(store::isPasswordSet(data.db()), c.box) << c.name;
+    EXPECT_EQ(store::IsPasswordSet(data.db()), c.box) << c.name;
   }
 }
 
@@ -95,7 +95,7 @@ TEST(OptionsSheet, EditsCopiesAndWritesOnConfirm) {
   EXPECT_EQ(data.context().regional().currencySymbol, "$");
 
   prompter.answer("Don't Change");
-  ASSERT_TRUE(ConfirmOptions(data.context(), data.settings(), sheet, prompter).ok);
+  ASSERT_TRUE(ConfirmOptions(data.context(), data.settings(), sheet, prompter).ok());
   EXPECT_EQ(data.settings().readInt("Settings", "CheckForAntivirus", 1), 0);
   EXPECT_EQ(data.context().regional().currencySymbol, "EUR");
   EXPECT_EQ(data.context().regional().currencyDigits, 2);

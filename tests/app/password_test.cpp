@@ -41,17 +41,17 @@ TEST(ChangePassword, ChecksInOrder) {
        "The email address you entered is not valid. Please retype the email address."},
   };
   for (const Case& c : cases) EXPECT_EQ(ChangePassword(data.db(), c.form, prompter).message, c.message) << c.name;
-  EXPECT_FALSE(store::isPasswordSet(data.db()));
+  EXPECT_FALSE(store::IsPasswordSet(data.db()));
 
   RecordingMail mail;
-  ASSERT_TRUE(ChangePassword(data.db(), {"", "Secret1", "Secret1", "pet's name", "a@b.org, c@d.org", true}, prompter, &mail).ok);
-  EXPECT_TRUE(store::isPasswordSet(data.db()));
+  ASSERT_TRUE(ChangePassword(data.db(), {"", "Secret1", "Secret1", "pet's name", "a@b.org, c@d.org", true}, prompter, &mail).ok());
+  EXPECT_TRUE(store::IsPasswordSet(data.db()));
   ASSERT_EQ(mail.sent.size(), 1u);
   EXPECT_EQ(mail.sent[0].subject, "Test Email");
   // Now the current password is asked for.
   EXPECT_EQ(ChangePassword(data.db(), {"wrong", "Other12", "Other12", "", "", false}, prompter).message,
             "The password you typed is incorrect. Please retype your current password.");
-  EXPECT_TRUE(ChangePassword(data.db(), {"Secret1", "Other12", "Other12", "", "", false}, prompter).ok);
+  EXPECT_TRUE(ChangePassword(data.db(), {"Secret1", "Other12", "Other12", "", "", false}, prompter).ok());
   // The stored password is never plain text.
   const std::string stored = store::QueryFirstText(data.db(), "SELECT Password FROM Misc WHERE ID = 'Options'");
   EXPECT_EQ(stored.find("Other12"), std::string::npos);
@@ -62,15 +62,15 @@ TEST(RemovePassword, NeedsTheCurrentOne) {
   RecordingPrompter prompter;
   EXPECT_EQ(RemovePassword(data.db(), "", prompter).message,
             "The password you typed is incorrect. Please retype your current password.");
-  ASSERT_TRUE(store::setPasswordSettings(data.db(), {"Secret1", "h", ""}).ok);
-  EXPECT_FALSE(RemovePassword(data.db(), "secret1", prompter).ok);
-  ASSERT_TRUE(RemovePassword(data.db(), "Secret1", prompter).ok);
-  EXPECT_FALSE(store::isPasswordSet(data.db()));
+  ASSERT_TRUE(store::SetPasswordSettings(data.db(), {"Secret1", "h", ""}).ok());
+  EXPECT_FALSE(RemovePassword(data.db(), "secret1", prompter).ok());
+  ASSERT_TRUE(RemovePassword(data.db(), "Secret1", prompter).ok());
+  EXPECT_FALSE(store::IsPasswordSet(data.db()));
 }
 
 TEST(StartupPrompt, EightWrongPasswordsThenARestart) {
   TestData data;
-  ASSERT_TRUE(store::setPasswordSettings(data.db(), {"Secret1", "the usual", "me@example.org"}).ok);
+  ASSERT_TRUE(store::SetPasswordSettings(data.db(), {"Secret1", "the usual", "me@example.org"}).ok());
   {
     StartupPasswordPrompt prompt(data.db(), data.settings());
     EXPECT_EQ(prompt.hintText(), "Password Hint: the usual");
@@ -106,7 +106,7 @@ TEST(Recovery, MailsThePasswordAndReportsTheOutcome) {
   TestData data;
   RecordingPrompter prompter;
   RecordingMail mail;
-  ASSERT_TRUE(store::setPasswordSettings(data.db(), {"Secret1", "", "me@example.org"}).ok);
+  ASSERT_TRUE(store::SetPasswordSettings(data.db(), {"Secret1", "", "me@example.org"}).ok());
   EXPECT_EQ(SendPasswordRecovery(data.db(), mail, prompter, data.settings()), MailOutcome::Sent);
   ASSERT_EQ(mail.sent.size(), 1u);
   EXPECT_EQ(mail.sent[0].to, std::vector<std::string>{"me@example.org"});

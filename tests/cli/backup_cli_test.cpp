@@ -44,7 +44,7 @@ TEST_F(BackupCliTest, InstallUpdateReseedsAndSealsTheDirectory) {
   ASSERT_EQ(Run({"fi", "add", "--name", "Mine", "--url", "https://mine.test/"}).status, 0);
   {
     store::Db db;
-    ASSERT_TRUE(db.open((cli_.file("probe", "").parent_path() / "d" / "tallyvane.vdb").string()).ok);
+    ASSERT_TRUE(db.open((cli_.file("probe", "").parent_path() / "d" / "tallyvane.vdb").string()).ok());
     ASSERT_TRUE(db.exec("UPDATE FinancialInstitutions SET FIUrl = 'https://evil.test/'"));
   }
   EXPECT_EQ(Run({"--json", "fi", "check"}).out, "{\"tampered\":true}\n");

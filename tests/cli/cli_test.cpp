@@ -150,7 +150,7 @@ TEST_F(CliTest, WriteThatFailsIsNotReportedAsSuccess) {
   ASSERT_EQ(Run(With({"init"})).status, 0);
   {
     store::Db db;
-    ASSERT_TRUE(db.open(DataFile().string()).ok);
+    ASSERT_TRUE(db.open(DataFile().string()).ok());
     ASSERT_TRUE(db.exec("CREATE TRIGGER Fault BEFORE UPDATE ON Misc BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
   }
   Result result = Run(With({"options", "set", "paper=A4"}));

@@ -18,7 +18,7 @@ using testing::CliRunner;
 
 void Tamper(CliRunner& cli) {
   store::Db db;
-  ASSERT_TRUE(db.open((cli.file("probe", "").parent_path() / "d" / "tallyvane.vdb").string()).ok);
+  ASSERT_TRUE(db.open((cli.file("probe", "").parent_path() / "d" / "tallyvane.vdb").string()).ok());
   ASSERT_TRUE(db.exec("UPDATE FinancialInstitutions SET FIUrl = 'https://evil.test/'"));
 }
 

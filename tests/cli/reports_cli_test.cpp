@@ -110,7 +110,7 @@ TEST_F(ReportsCliTest, BudgetReportWithTheDialogChecks) {
       << none.err;
   {
     store::Db db;
-    ASSERT_TRUE(db.open(cli_.dataFile().string()).ok);
+    ASSERT_TRUE(db.open(cli_.dataFile().string()).ok());
     ASSERT_TRUE(db.exec("INSERT INTO Budgets VALUES (1, 'Household', 0, 0)"));
     ASSERT_TRUE(db.exec("INSERT INTO BudgetAccounts (BudgetID, AccountID) VALUES (1, 1)"));
     ASSERT_TRUE(db.exec("INSERT INTO BudgetCategories (BudgetID, CategoryID, Amount) SELECT 1, ID, 100000 FROM "

@@ -15,7 +15,7 @@ namespace {
 class PasswordTest : public DialogTest {
  protected:
   void SetPassword(const std::string& password, const std::string& hint = {}, const std::string& email = {}) {
-    ASSERT_TRUE(store::setPasswordSettings(db(), {password, hint, email}).ok);
+    ASSERT_TRUE(store::SetPasswordSettings(db(), {password, hint, email}).ok());
   }
 };
 
@@ -112,7 +112,7 @@ TEST_F(PasswordTest, AddingAPasswordChecksBothEntriesAtTheirFields) {
   Type(Field<QLineEdit>(dialog, "email"), "");
   Click(dialog, "ok");
   EXPECT_EQ(dialog.result(), QDialog::Accepted) << Balloon();
-  EXPECT_TRUE(store::isPasswordSet(db()));
+  EXPECT_TRUE(store::IsPasswordSet(db()));
 }
 
 TEST_F(PasswordTest, RemovingThePasswordNeedsTheCurrentOne) {
@@ -122,11 +122,11 @@ TEST_F(PasswordTest, RemovingThePasswordNeedsTheCurrentOne) {
   Type(Field<QLineEdit>(dialog, "current"), "Secret");
   Click(dialog, "ok");
   EXPECT_EQ(Balloon(), "current||" + std::string(app::kWrongPassword));
-  EXPECT_TRUE(store::isPasswordSet(db()));
+  EXPECT_TRUE(store::IsPasswordSet(db()));
   Type(Field<QLineEdit>(dialog, "current"), "Secret99");
   Click(dialog, "ok");
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
-  EXPECT_FALSE(store::isPasswordSet(db()));
+  EXPECT_FALSE(store::IsPasswordSet(db()));
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ class TransactionDialogTest : public DialogTest {
     form.amountText = amount;
     tallyvane::testing::RecordingPrompter quiet;
     const ledger::EntryResult result = ledger::EnterTransaction(data(), form, quiet);
-    EXPECT_TRUE(result.status.ok) << result.status.message;
+    EXPECT_TRUE(result.status.ok()) << result.status.message;
     return result.key.value_or(0);
   }
   ledger::TransactionRow Row(ledger::TransactionKey key) {
@@ -301,7 +301,7 @@ TEST_F(TransactionDialogTest, NewAmountOfASplitParentNeedsTheSplitEditorOrIsPutB
   ASSERT_TRUE(ledger::SaveSplitLines(data(), key, {{std::nullopt, "Food | Groceries", "", "40.00", ""},
                                                   {std::nullopt, "Auto | Fuel", "", "60.00", ""}},
                                      {})
-                  .ok);
+                  .ok());
   TransactionDialog form(context_, nullptr, kChecking, key);
   Show(form);
   // The lines carry the categories.

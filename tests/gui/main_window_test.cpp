@@ -163,7 +163,7 @@ TEST(MainWindowStart, ACancelledPasswordPromptClosesBeforeAnyDataIsShown) {
   app::ChangePasswordForm form;
   form.password = "Secret42";
   form.confirm = "Secret42";
-  ASSERT_TRUE(app::ChangePassword(shell.data.db(), form, shell.prompter).ok);
+  ASSERT_TRUE(app::ChangePassword(shell.data.db(), form, shell.prompter).ok());
   MainWindow& window = shell.window();
   bool prompted = false;
   QTimer::singleShot(300, [&] {
@@ -572,7 +572,7 @@ TEST(RegisterModelTest, ReadsPagesAsShownAndHoldsOnlyAFew) {
       keys.push_back(ledger::AddTransactionAndRebalance(shell.data, fields).value_or(0));
     }
     batch.finish();
-    ASSERT_TRUE(guard.commit().ok);
+    ASSERT_TRUE(guard.commit().ok());
   }
   MainWindow& window = shell.window();
   window.start();

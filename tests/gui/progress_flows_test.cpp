@@ -135,7 +135,7 @@ class ProgressFlowTest : public DialogTest {
     ledger::EntryForm form = ledger::NewEntryForm(data(), kChecking);
     form.amountText = amount;
     tallyvane::testing::RecordingPrompter quiet;
-    ASSERT_TRUE(ledger::EnterTransaction(data(), form, quiet).status.ok);
+    ASSERT_TRUE(ledger::EnterTransaction(data(), form, quiet).status.ok());
   }
   // The names of the files a backup of the data folder must hold.
   std::set<std::string> DataFolderFiles() {
@@ -163,7 +163,7 @@ TEST_F(ProgressFlowTest, RestoreAsksOnTopThenRestoresAndEndsOnItsMessage) {
   form.folder = backups_.path().string();
   const app::BackupResult made =
       app::BackUpData(data().paths(), test_.settings(), clock_, quiet, unwatched, form);
-  ASSERT_TRUE(made.status.ok);
+  ASSERT_TRUE(made.status.ok());
   AddPurchase("20.00");
 
   bool pickerClear = false;
@@ -253,9 +253,9 @@ class RetrievalFlowTest : public ProgressFlowTest {
     online::Institution bank;
     bank.name = "Loop Bank";
     bank.url = server.base() + "/ofx";
-    const std::string id = online::addInstitution(data(), bank);
+    const std::string id = online::AddInstitution(data(), bank);
     ASSERT_FALSE(id.empty());
-    ASSERT_TRUE(store::writeAccountSecrets(db(), "1", {id, "021000021", "55501234", "jdoe", ""}));
+    ASSERT_TRUE(store::WriteAccountSecrets(db(), "1", {id, "021000021", "55501234", "jdoe", ""}));
   }
   // The password prompt, answered once it has been looked at.
   void AnswerPassword() {
@@ -345,7 +345,7 @@ TEST_F(RetrievalFlowTest, AFailedDirectoryDownloadEndsOnItsMessage) {
   online::Institution mine;
   mine.name = "Mine";
   mine.url = "https://mine.test/ofx";
-  ASSERT_FALSE(online::addInstitution(data(), mine).empty());
+  ASSERT_FALSE(online::AddInstitution(data(), mine).empty());
   ASSERT_TRUE(db().exec("UPDATE FinancialInstitutions SET FIUrl = 'https://evil.test/'"));
   BoxScript script({{"Financial Institution data corrupted", "Restore Financial Institutions"}, {"", "OK"}});
   {

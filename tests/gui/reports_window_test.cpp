@@ -117,7 +117,7 @@ class ReportWindowTest : public DialogTest {
     form.note = note;
     tallyvane::testing::RecordingPrompter quiet;
     const ledger::EntryResult result = ledger::EnterTransaction(data(), form, quiet);
-    EXPECT_TRUE(result.status.ok) << result.status.message;
+    EXPECT_TRUE(result.status.ok()) << result.status.message;
     return result.key.value_or(0);
   }
 
@@ -196,7 +196,7 @@ TEST_F(ReportWindowTest, IncludeTransfersBoxDecidesWhetherTransfersCount) {
     form.amountText = "200.00";
     form.date = "2026-11-06";
     tallyvane::testing::RecordingPrompter quiet;
-    ASSERT_TRUE(ledger::EnterTransaction(data(), form, quiet).status.ok);
+    ASSERT_TRUE(ledger::EnterTransaction(data(), form, quiet).status.ok());
   }
   for (const bool tick : {false, true}) {
     reports::PeriodMemory memory;

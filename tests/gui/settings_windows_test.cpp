@@ -42,7 +42,7 @@ class SettingsWindowsTest : public DialogTest {
     ledger::EntryForm form = ledger::NewEntryForm(data(), kChecking);
     form.amountText = amount;
     tallyvane::testing::RecordingPrompter quiet;
-    ASSERT_TRUE(ledger::EnterTransaction(data(), form, quiet).status.ok);
+    ASSERT_TRUE(ledger::EnterTransaction(data(), form, quiet).status.ok());
   }
 
   tallyvane::testing::TempDir backups_;
@@ -96,7 +96,7 @@ TEST_F(SettingsWindowsTest, PasswordBoxFollowsWhatTheDialogDid) {
   });
   QTest::mouseClick(box, Qt::LeftButton);
   EXPECT_FALSE(box->isChecked());
-  EXPECT_FALSE(store::isPasswordSet(db()));
+  EXPECT_FALSE(store::IsPasswordSet(db()));
 
   // Confirmed: the box is ticked and the buttons come alive.
   OnNextModal([](QWidget* dialog) {
@@ -105,7 +105,7 @@ TEST_F(SettingsWindowsTest, PasswordBoxFollowsWhatTheDialogDid) {
     QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("ok")), Qt::LeftButton);
   });
   QTest::mouseClick(box, Qt::LeftButton);
-  EXPECT_TRUE(store::isPasswordSet(db()));
+  EXPECT_TRUE(store::IsPasswordSet(db()));
   EXPECT_TRUE(box->isChecked());
   EXPECT_TRUE(change->isEnabled());
 }

@@ -65,7 +65,7 @@ class StatementWindowTest : public DialogTest {
 
 TEST_F(StatementWindowTest, ReviewUntickRecategoriseCommitThenEverythingWrittenIsMarked) {
   if (!std::filesystem::exists(kCorpusChecking)) GTEST_SKIP() << "no statement corpus";
-  const import::StatementText file = import::readStatementFile(kCorpusChecking);
+  const import::StatementText file = import::ReadStatementFile(kCorpusChecking);
   ASSERT_TRUE(file.ok) << file.message;
   const int64_t before = Count(kChecking);
   const std::string currentBefore = Text("SELECT AcctCurrentBal FROM Accounts WHERE ID = 1");
@@ -236,7 +236,7 @@ TEST_F(StatementWindowTest, BalanceAfterImportCountsARowEnteredTheSameDay) {
   form.payee = "Lunch";
   form.amountText = "10.00";
   tallyvane::testing::RecordingPrompter quiet;
-  ASSERT_TRUE(ledger::EnterTransaction(data(), form, quiet).status.ok);
+  ASSERT_TRUE(ledger::EnterTransaction(data(), form, quiet).status.ok());
 
   const std::string statement =
       "OFXHEADER:100\r\nDATA:OFXSGML\r\n\r\n<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS><BANKTRANLIST>\r\n"

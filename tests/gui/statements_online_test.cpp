@@ -55,9 +55,9 @@ class OnlineWindowTest : public DialogTest {
     online::Institution bank;
     bank.name = "Loop Bank";
     bank.url = server.base() + "/ofx";
-    const std::string id = online::addInstitution(data(), bank);
+    const std::string id = online::AddInstitution(data(), bank);
     ASSERT_FALSE(id.empty());
-    ASSERT_TRUE(store::writeAccountSecrets(db(), "1", {id, "021000021", "55501234", "jdoe", ""}));
+    ASSERT_TRUE(store::WriteAccountSecrets(db(), "1", {id, "021000021", "55501234", "jdoe", ""}));
   }
 
   // Answers the password prompt with `password`, checking its captions.
@@ -111,7 +111,7 @@ TEST_F(OnlineWindowTest, RetrievalAsksThePasswordThenOpensTheReviewOfTheAnswer) 
   EXPECT_NE(requests[0].find("<USERPASS>s3cret\r\n"), std::string::npos);
   EXPECT_EQ(test_.settings().readInt("Settings", "BubbleTipImportCount", -1), 0);
   // The typed password is not kept.
-  EXPECT_TRUE(store::readAccountSecrets(db(), "1").values.password.empty());
+  EXPECT_TRUE(store::ReadAccountSecrets(db(), "1").values.password.empty());
 }
 
 TEST_F(OnlineWindowTest, CancelDuringASlowAnswerEndsTheExchangeWhileTheWindowKeepsPainting) {
@@ -229,14 +229,14 @@ TEST_F(OnlineWindowTest, TheAddInstitutionFormRefusesAtItsFieldsThenAddsAndSeals
   EXPECT_EQ(row->name, "Loop Bank");
   EXPECT_EQ(row->url, "https://ofx.bank.test/ofx");
   EXPECT_EQ(row->port, 443);
-  EXPECT_FALSE(online::isDirectoryTampered(data()));
+  EXPECT_FALSE(online::IsDirectoryTampered(data()));
 }
 
 TEST_F(OnlineWindowTest, TheAccountFormListsTheDirectoryAndAddsAnInstitutionByHand) {
   online::Institution listed;
   listed.name = "First Listed";
   listed.url = "https://first.test/ofx";
-  ASSERT_FALSE(online::addInstitution(data(), listed).empty());
+  ASSERT_FALSE(online::AddInstitution(data(), listed).empty());
   AccountDialog form(context_, nullptr, kChecking);
   ASSERT_TRUE(form.opened());
   Show(form);
@@ -255,15 +255,15 @@ TEST_F(OnlineWindowTest, TheAccountFormListsTheDirectoryAndAddsAnInstitutionByHa
   emit list->activated(1);
   EXPECT_EQ(list->currentText().toStdString(), "Hand Bank") << "the new institution is chosen";
   EXPECT_EQ(list->findText(QStringLiteral("First Listed")), 2);
-  EXPECT_FALSE(online::isDirectoryTampered(data()));
+  EXPECT_FALSE(online::IsDirectoryTampered(data()));
 }
 
 TEST_F(OnlineWindowTest, ATamperedDirectoryIsOfferedForRestoreAndDeclinedWithholdsTheCredentials) {
   online::Institution listed;
   listed.name = "First Listed";
   listed.url = "https://first.test/ofx";
-  const std::string id = online::addInstitution(data(), listed);
-  ASSERT_TRUE(store::writeAccountSecrets(db(), "1", {id, "021000021", "55501234", "jdoe", "pw"}));
+  const std::string id = online::AddInstitution(data(), listed);
+  ASSERT_TRUE(store::WriteAccountSecrets(db(), "1", {id, "021000021", "55501234", "jdoe", "pw"}));
   ASSERT_TRUE(db().exec("UPDATE FinancialInstitutions SET FIUrl = 'https://evil.test/'"));
   AccountDialog form(context_, nullptr, kChecking);
   ASSERT_TRUE(form.opened());
@@ -296,7 +296,7 @@ TEST_F(OnlineWindowTest, RestoringATamperedDirectoryDownloadsItUnderItsProgressW
   online::Institution mine;
   mine.name = "Mine";
   mine.url = "https://mine.test/ofx";
-  ASSERT_FALSE(online::addInstitution(data(), mine).empty());
+  ASSERT_FALSE(online::AddInstitution(data(), mine).empty());
   ASSERT_TRUE(db().exec("UPDATE FinancialInstitutions SET FIUrl = 'https://evil.test/'"));
 
   prompter_.answer("Restore Financial Institutions");
@@ -307,7 +307,7 @@ TEST_F(OnlineWindowTest, RestoringATamperedDirectoryDownloadsItUnderItsProgressW
   auto* list = Field<QComboBox>(form, "institution");
   EXPECT_EQ(list->findText(QStringLiteral("Mine")), -1) << "the restore replaces every row";
   EXPECT_GE(list->findText(QStringLiteral("Seven Bank")), 2);
-  EXPECT_FALSE(online::isDirectoryTampered(data()));
+  EXPECT_FALSE(online::IsDirectoryTampered(data()));
   EXPECT_TRUE(prompter_.messages.empty());
 }
 

@@ -39,14 +39,14 @@ TEST_F(LedgerTest, CorpusStatementsImportOnceAndOnlyOnce) {
   int imported = 0;
   for (const auto& path : files) {
     SCOPED_TRACE(path.string());
-    const import::StatementText file = import::readStatementFile(path);
+    const import::StatementText file = import::ReadStatementFile(path);
     if (!file.ok) continue;
     store::MemorySettings settings;
     AccountForm form;
     form.name = "Corpus " + std::to_string(imported++) + " " + path.filename().string();
     form.lastImport = "2000-01-01";
     AccountKey account = 0;
-    ASSERT_TRUE(SaveAccountForm(data(), settings, form, &account).ok);
+    ASSERT_TRUE(SaveAccountForm(data(), settings, form, &account).ok());
 
     auto first = import::ImportReview::Open(data(), account, file.text, prompter_);
     // Rows without a readable date cannot be matched later; leave them out.
@@ -57,7 +57,7 @@ TEST_F(LedgerTest, CorpusStatementsImportOnceAndOnlyOnce) {
     }
     store::NullProgress progress;
     const Status committed = first.commit(progress, prompter_);
-    if (!committed.ok) continue;  // an amount at the cap: covered elsewhere
+    if (!committed.ok()) continue;  // an amount at the cap: covered elsewhere
     EXPECT_EQ(static_cast<std::size_t>(Number(store::FormatSql("SELECT COUNT(*) FROM Transactions WHERE Account = %d", {account}))),
               dated);
 
@@ -81,7 +81,7 @@ TEST_F(LedgerTest, CorpusCsvFilesNeverCrashTheImport) {
     mapping.columns = {std::optional<std::size_t>(columns->size() > 1 ? 1 : 0), std::optional<std::size_t>(0),
                        std::nullopt, std::nullopt, std::nullopt, std::nullopt};
     const auto result = import::ImportCsvFile(data(), kSavings, path, mapping, prompter_);
-    EXPECT_FALSE(result.status.fileError) << result.status.message;
+    EXPECT_FALSE(result.status.fileError()) << result.status.message;
   }
 }
 

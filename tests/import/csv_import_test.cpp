@@ -44,7 +44,7 @@ TEST(CsvReader, EncodingsLineEndsAndBadFiles) {
   tallyvane::testing::TempDir dir;
   import::CsvReader reader;
   std::vector<std::string> fields;
-  ASSERT_TRUE(reader.open(Write(dir, "bom.csv", "\xEF\xBB\xBF" "a,b\r\n\r\nc,d\re,f\n")).ok);
+  ASSERT_TRUE(reader.open(Write(dir, "bom.csv", "\xEF\xBB\xBF" "a,b\r\n\r\nc,d\re,f\n")).ok());
   std::vector<std::vector<std::string>> lines;
   while (reader.nextLine(fields)) lines.push_back(fields);
   EXPECT_EQ(lines, (std::vector<std::vector<std::string>>{{"a", "b"}, {"c", "d"}, {"e", "f"}}));
@@ -54,17 +54,17 @@ TEST(CsvReader, EncodingsLineEndsAndBadFiles) {
     utf16.push_back(static_cast<char>(unit & 0xFF));
     utf16.push_back(static_cast<char>(unit >> 8));
   }
-  ASSERT_TRUE(reader.open(Write(dir, "utf16.csv", utf16)).ok);
+  ASSERT_TRUE(reader.open(Write(dir, "utf16.csv", utf16)).ok());
   ASSERT_TRUE(reader.nextLine(fields));
   EXPECT_EQ(fields, (std::vector<std::string>{"Zü", "1"}));
 
   EXPECT_EQ(reader.open(dir / "missing.csv").title, "Error opening file");
-  EXPECT_FALSE(reader.open(Write(dir, "empty.csv", "\r\n\r\n")).ok);
-  EXPECT_FALSE(reader.open(Write(dir, "binary.csv", std::string("PK\x03\x04\x00\x00garbage", 14))).ok);
+  EXPECT_FALSE(reader.open(Write(dir, "empty.csv", "\r\n\r\n")).ok());
+  EXPECT_FALSE(reader.open(Write(dir, "binary.csv", std::string("PK\x03\x04\x00\x00garbage", 14))).ok());
   // A line of 100 000 columns is cut, not swallowed whole.
   std::string wide;
   for (int i = 0; i < 100000; ++i) wide += "1,";
-  ASSERT_TRUE(reader.open(Write(dir, "wide.csv", wide)).ok);
+  ASSERT_TRUE(reader.open(Write(dir, "wide.csv", wide)).ok());
   ASSERT_TRUE(reader.nextLine(fields));
   EXPECT_LE(fields.size(), import::kCsvLineLimit / 2 + 1);
 }
@@ -124,7 +124,7 @@ TEST_F(LedgerTest, CsvProgressFollowsTheFileAndCancelWritesNothing) {
 
   Watching cancelling(3);
   const auto cancelled = import::ImportCsvFile(data(), kChecking, path, mapping, prompter_, &cancelling);
-  EXPECT_TRUE(cancelled.status.declined);
+  EXPECT_TRUE(cancelled.status.declined());
   EXPECT_EQ(cancelled.imported, 0u);
   EXPECT_EQ(Number("SELECT COUNT(*) FROM Transactions"), before) << "the cancel rolled everything back";
 
@@ -136,7 +136,7 @@ TEST_F(LedgerTest, CsvProgressFollowsTheFileAndCancelWritesNothing) {
   import::CsvMapping investment;
   investment.columns = {1, 0, 2, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
   Watching alsoCancelling(5);
-  EXPECT_TRUE(import::ImportCsvFile(data(), *brokerage, path, investment, prompter_, &alsoCancelling).status.declined);
+  EXPECT_TRUE(import::ImportCsvFile(data(), *brokerage, path, investment, prompter_, &alsoCancelling).status.declined());
   EXPECT_EQ(Number("SELECT COUNT(*) FROM Investments"), 0);
 
   Watching watching(0);
@@ -261,7 +261,7 @@ TEST_F(LedgerTest, CsvClosingMessagesSayWhyNothingWasImported) {
 
   const auto done = import::ImportCsvFile(data(), kChecking, Write(dir, "c.csv", "Date,Amount\r\n2026-11-01,1.00\r\n"),
                                           mapping, prompter_);
-  EXPECT_TRUE(done.status.ok);
+  EXPECT_TRUE(done.status.ok());
   EXPECT_EQ(prompter_.shown.back().title, "Import Succeeded");
 
   // A file over the size limit is said to be too large, not to be in use.
@@ -282,7 +282,7 @@ TEST_F(LedgerTest, CsvWindows1252FileIsStoredAsValidText) {
   tallyvane::testing::TempDir dir;
   const auto path = Write(dir, "fr.csv", "Date,Remarque,Montant\r\n2012/3/22,\"D\xC9P\xD4T \x80\",50.00\r\n");
   import::CsvReader reader;
-  ASSERT_TRUE(reader.open(path).ok);
+  ASSERT_TRUE(reader.open(path).ok());
   EXPECT_TRUE(reader.readAsWindows1252());
   import::CsvMapping mapping;
   mapping.columns = {2, 0, 1};
@@ -304,7 +304,7 @@ TEST_F(LedgerTest, CorpusWindows1252ExportStoresItsAccents) {
   import::CsvMapping mapping;
   mapping.columns = {2, 0, 1};
   const auto result = import::ImportCsvFile(data(), kChecking, path, mapping, prompter_);
-  EXPECT_TRUE(result.status.ok) << result.status.message;
+  EXPECT_TRUE(result.status.ok()) << result.status.message;
   EXPECT_EQ(Number("SELECT COUNT(*) FROM PayAccounts WHERE PayName = 'D\xC3\x89P\xC3\x94T'"), 1);
   EXPECT_EQ(Number("SELECT COUNT(*) FROM Transactions WHERE TransactionDate = '2012-03-22' AND Amount = 5000"), 1);
   EXPECT_EQ(Number("SELECT COUNT(*) FROM Transactions WHERE TransactionDate > '2038-12-31'"), 0);

@@ -35,7 +35,7 @@ TEST_F(LedgerTest, NoEntryPathStoresAnUndatedTransaction) {
     form.amountText = "1";
     form.date = date;
     const EntryResult result = EnterTransaction(data(), form, prompter_);
-    EXPECT_FALSE(result.status.ok) << date;
+    EXPECT_FALSE(result.status.ok()) << date;
     EXPECT_EQ(result.status.message, "Please enter a valid transaction date.") << date;
     EXPECT_EQ(result.status.field, "date") << date;
   }
@@ -62,7 +62,7 @@ TEST_F(LedgerTest, NoEntryPathStoresAnUndatedTransaction) {
   EXPECT_EQ(review.rows()[0].date, "1999-11-30");
   EXPECT_EQ(review.rows()[1].date, "1999-11-30");
   store::NullProgress progress;
-  ASSERT_TRUE(review.commit(progress, prompter_).ok);
+  ASSERT_TRUE(review.commit(progress, prompter_).ok());
   EXPECT_EQ(RegisterRows(data(), kChecking, "1999-11-01", "1999-11-30", false).size(), 2u);
   EXPECT_EQ(Cache(kChecking, 1999, 11).first, -900);
 

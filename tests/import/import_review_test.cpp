@@ -108,14 +108,14 @@ TEST_F(LedgerTest, ReviewNamesItsAccountAndAsksBeforeAnotherAccountsOrAReconcile
     EXPECT_EQ(review.rowSummary(), "1 new, 1 likely duplicate");
     // No number stored and never reconciled: nothing to ask.
     const std::size_t before = prompter_.shown.size();
-    EXPECT_TRUE(review.confirmStatement(prompter_).ok);
+    EXPECT_TRUE(review.confirmStatement(prompter_).ok());
     EXPECT_EQ(prompter_.shown.size(), before);
   }
 
   store::AccountSecrets secrets;
   secrets.institution = "0";
   secrets.accountNumber = "11112222";
-  ASSERT_TRUE(store::writeAccountSecrets(db(), "1", secrets));
+  ASSERT_TRUE(store::WriteAccountSecrets(db(), "1", secrets));
   ASSERT_TRUE(db().exec("UPDATE Accounts SET LastReconciled = '2026-11-30' WHERE ID = 1"));
   auto review = import::ImportReview::Open(data(), kChecking, statement, prompter_);
   struct Case {
@@ -126,11 +126,13 @@ TEST_F(LedgerTest, ReviewNamesItsAccountAndAsksBeforeAnotherAccountsOrAReconcile
   for (const Case& c : cases) {
     for (const std::string& a : c.answers) prompter_.answer(a);
     const std::size_t before = prompter_.shown.size();
-    EXPECT_EQ(review.confirmStatement(prompter_).ok, c.goesOn);
+    EXPECT_EQ(review.confirmStatement(prompter_).ok(), c.goesOn);
     ASSERT_EQ(prompter_.shown.size() - before, c.asked);
     EXPECT_EQ(prompter_.shown[before].title, "Another Account's Statement");
     EXPECT_NE(prompter_.shown[before].text.find("Checking Account"), std::string::npos);
-    if (c.asked == 2) EXPECT_EQ(prompter_.shown[before + 1].title, "Statement Already Reconciled");
+    if (c.asked == 2) {
+      EXPECT_EQ(prompter_.shown[before + 1].title, "Statement Already Reconciled");
+    }
   }
 }
 
@@ -157,7 +159,7 @@ TEST_F(LedgerTest, CommitWritesClearedRowsLinksPayeesAndRemembersCategories) {
   ASSERT_EQ(review.rows().size(), 2u);
   review.rows()[1].category = "Food | Dining Out";  // Shop 1
   store::NullProgress progress;
-  ASSERT_TRUE(review.commit(progress, prompter_).ok);
+  ASSERT_TRUE(review.commit(progress, prompter_).ok());
   EXPECT_EQ(Number("SELECT COUNT(*) FROM Transactions WHERE Cleared = 1 AND Deleted = 0"), 2);
   EXPECT_EQ(Number("SELECT COUNT(*) FROM PayAccounts WHERE PayName = 'Shop 2'"), 1);  // created
   const PayeeKey shop1 = FindPayeeId(data(), "Shop 1");
@@ -187,7 +189,7 @@ TEST_F(LedgerTest, CommitAtTheAmountCapWritesNothingAndAgainWritesEachRowOnce) {
   EXPECT_EQ(Text("SELECT LastRetrieved FROM Accounts WHERE ID = 1"), "");
 
   review.rows()[1].ticked = false;
-  ASSERT_TRUE(review.commit(progress, prompter_).ok);
+  ASSERT_TRUE(review.commit(progress, prompter_).ok());
   EXPECT_EQ(Number("SELECT COUNT(*) FROM Transactions"), 2);
   EXPECT_EQ(Number("SELECT COUNT(*) FROM Transactions WHERE Amount = -100"), 1);
   EXPECT_EQ(Number("SELECT COUNT(*) FROM Transactions WHERE Amount = -200"), 1);
@@ -210,7 +212,7 @@ TEST_F(LedgerTest, EveryTickedRowOfAStatementIsStored) {
   for (const auto& row : review.rows()) EXPECT_TRUE(row.ticked);
   EXPECT_EQ(review.balanceAfterImport().minorUnits(), -1500);
   store::NullProgress progress;
-  ASSERT_TRUE(review.commit(progress, prompter_).ok);
+  ASSERT_TRUE(review.commit(progress, prompter_).ok());
   EXPECT_EQ(Number("SELECT COUNT(*) FROM Transactions WHERE Deleted = 0"), 5);
   EXPECT_EQ(Number("SELECT AcctCurrentBal FROM Accounts WHERE ID = 1"), -1500);
 
@@ -219,7 +221,7 @@ TEST_F(LedgerTest, EveryTickedRowOfAStatementIsStored) {
                                            prompter_);
   broken.rows()[0].date = "10000-04-08";
   const Status refused = broken.commit(progress, prompter_);
-  EXPECT_FALSE(refused.ok);
+  EXPECT_FALSE(refused.ok());
   EXPECT_EQ(refused.message, "The date 10000-04-08 of row 1 is not a calendar day. Nothing was imported.");
   EXPECT_EQ(Number("SELECT COUNT(*) FROM Transactions WHERE Deleted = 0"), 5);
 }
@@ -246,14 +248,14 @@ TEST_F(LedgerTest, CommitProgressesAndACancelStoresNothing) {
   ASSERT_EQ(review.rows().size(), 3000u);
 
   Watching cancelling(4);
-  EXPECT_TRUE(review.commit(cancelling, prompter_).declined);
+  EXPECT_TRUE(review.commit(cancelling, prompter_).declined());
   EXPECT_EQ(cancelling.title, "Importing Transactions");
   EXPECT_EQ(Number("SELECT COUNT(*) FROM Transactions"), 0) << "the cancel took back the rows written";
   EXPECT_EQ(Number("SELECT COUNT(*) FROM PayAccounts WHERE PayName LIKE 'Shop %'"), 0);
   EXPECT_EQ(Text("SELECT LastRetrieved FROM Accounts WHERE ID = 1"), "");
 
   Watching watching(0);
-  ASSERT_TRUE(review.commit(watching, prompter_).ok);
+  ASSERT_TRUE(review.commit(watching, prompter_).ok());
   EXPECT_EQ(Number("SELECT COUNT(*) FROM Transactions"), 3000);
   ASSERT_GE(watching.fractions.size(), 10u);
   for (std::size_t i = 1; i + 1 < watching.fractions.size(); ++i) {

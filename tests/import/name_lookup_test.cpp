@@ -92,7 +92,7 @@ TEST_F(LedgerTest, NameLookupsOnTheWayToAWriteReadAnIndex) {
   ASSERT_EQ(review.rows().size(), 2u);
   review.rows()[0].category = "Food | Groceries";
   store::NullProgress progress;
-  ASSERT_TRUE(review.commit(progress, prompter_).ok);
+  ASSERT_TRUE(review.commit(progress, prompter_).ok());
 
   // Securities by name from an investment CSV; accounts and budgets by name.
   AccountValues values;

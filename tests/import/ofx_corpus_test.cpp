@@ -15,25 +15,25 @@
 namespace tallyvane::import {
 namespace {
 
-using testing::corpusOfx;
-using testing::readCandidates;
+using testing::CorpusOfx;
+using testing::ReadCandidates;
 
 class OfxCorpus : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::filesystem::is_directory(corpusOfx())) GTEST_SKIP() << "no statement corpus at " << corpusOfx();
+    if (!std::filesystem::is_directory(CorpusOfx())) GTEST_SKIP() << "no statement corpus at " << CorpusOfx();
   }
   tallyvane::testing::ScopedTimeZone zone_{"EST5EDT,M3.2.0,M11.1.0"};
 };
 
 TEST_F(OfxCorpus, EveryFileIsReadWithoutHarm) {
   int files = 0;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(corpusOfx())) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(CorpusOfx())) {
     if (!entry.is_regular_file()) continue;
     ++files;
-    const StatementText file = readStatementFile(entry.path());
+    const StatementText file = ReadStatementFile(entry.path());
     EXPECT_TRUE(file.ok) << entry.path();
-    for (const ImportCandidate& c : parseOfxStatement({}, cutToOfxBody(file.text))) {
+    for (const ImportCandidate& c : ParseOfxStatement({}, CutToOfxBody(file.text))) {
       EXPECT_TRUE(c.date.empty() || c.date.size() == 10) << entry.path();
     }
     // Both readers over the whole text, header included.
@@ -110,7 +110,7 @@ TEST_F(OfxCorpus, RepresentativeFilesGiveTheirTransactions) {
       {"libofx__libofx/doc/ofx_sample_files/use-after-free.ofx", 0, {}},
   };
   for (const Expected& e : cases) {
-    const std::vector<ImportCandidate> candidates = readCandidates(corpusOfx() / e.file);
+    const std::vector<ImportCandidate> candidates = ReadCandidates(CorpusOfx() / e.file);
     EXPECT_EQ(candidates.size(), e.count) << e.file;
     for (std::size_t k = 0; k < e.first.size() && k < candidates.size(); ++k) {
       EXPECT_EQ(row(candidates[k]), e.first[k]) << e.file << " #" << k;
@@ -121,13 +121,13 @@ TEST_F(OfxCorpus, RepresentativeFilesGiveTheirTransactions) {
 TEST_F(OfxCorpus, LastTransactionOfALongStatementComesFirst) {
   // The last STMTTRN of the file and its first, read by hand.
   const std::vector<ImportCandidate> candidates =
-      readCandidates(corpusOfx() / "gpaulissen__ofxstatement-french/tests/samples/BPACA_OP_20220717-2.ofx");
+      ReadCandidates(CorpusOfx() / "gpaulissen__ofxstatement-french/tests/samples/BPACA_OP_20220717-2.ofx");
   ASSERT_EQ(candidates.size(), 13u);
   EXPECT_EQ(row(candidates.back()),
             "2022-07-15 | 202200700005BD27 | 130722 CB****9630; SUMUP  *LE BOUDFR BORDEAUX 75,00EUR 1 EURO = "
             "1,000000 | -7500");
 
-  const std::vector<ImportCandidate> wesabe = readCandidates(corpusOfx() / "wesabe__fixofx/test/fixtures/checking.ofx");
+  const std::vector<ImportCandidate> wesabe = ReadCandidates(CorpusOfx() / "wesabe__fixofx/test/fixtures/checking.ofx");
   bool found = false;
   for (const ImportCandidate& c : wesabe) {
     if (c.fitId == "FAKEOFX-CHECKING-20100612-1--66.12") {

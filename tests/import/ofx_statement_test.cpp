@@ -12,7 +12,7 @@ namespace tallyvane::import {
 namespace {
 
 using testing::fixture;
-using testing::readCandidates;
+using testing::ReadCandidates;
 
 // "date | fitId | description | amount" per candidate, in list order.
 std::vector<std::string> rows(const std::vector<ImportCandidate>& candidates) {
@@ -25,7 +25,7 @@ std::vector<std::string> rows(const std::vector<ImportCandidate>& candidates) {
 }
 
 std::vector<std::string> parse(std::string_view text, const store::RegionalSettings& settings = {}) {
-  return rows(parseOfxStatement(settings, cutToOfxBody(text)));
+  return rows(ParseOfxStatement(settings, CutToOfxBody(text)));
 }
 
 std::string statement(std::string_view transactions) {
@@ -43,8 +43,8 @@ TEST_F(OfxStatement, ReadsAnSgmlStatementInReverseDocumentOrder) {
       "2018-08-10 | B | PAYROLL | 150000",
       "2018-08-03 | A | SHOP; REF 1 | -1250",
   };
-  EXPECT_EQ(rows(readCandidates(fixture("sgml_statement.ofx"))), expected);
-  EXPECT_EQ(rows(readCandidates(fixture("xml_statement.ofx"))), expected);
+  EXPECT_EQ(rows(ReadCandidates(fixture("sgml_statement.ofx"))), expected);
+  EXPECT_EQ(rows(ReadCandidates(fixture("xml_statement.ofx"))), expected);
 }
 
 TEST_F(OfxStatement, StrictPassReadsWhatTheLoosePassCannot) {
@@ -59,15 +59,15 @@ TEST_F(OfxStatement, FindsOnlyAnUpperCaseOfxElement) {
   std::string lower = upper;
   lower.replace(lower.find("<OFX>"), 5, "<ofx>");
   EXPECT_EQ(parse(upper).size(), 1u);
-  EXPECT_EQ(cutToOfxBody(lower), "");
-  EXPECT_TRUE(parseOfxStatement({}, lower).empty());
-  EXPECT_EQ(cutToOfxBody("HEADER:1\r\n<OFX>x"), "<OFX>x");
+  EXPECT_EQ(CutToOfxBody(lower), "");
+  EXPECT_TRUE(ParseOfxStatement({}, lower).empty());
+  EXPECT_EQ(CutToOfxBody("HEADER:1\r\n<OFX>x"), "<OFX>x");
 }
 
 TEST_F(OfxStatement, WalksBankAndCardMessageSetsUntilOneLacksItsTransactionList) {
   // The second statement response of the bank set is not read, and the card
   // set after the bank set without BANKTRANLIST is not reached.
-  EXPECT_EQ(rows(readCandidates(fixture("message_sets.ofx"))),
+  EXPECT_EQ(rows(ReadCandidates(fixture("message_sets.ofx"))),
             (std::vector<std::string>{"2024-02-03 | CARD-1 |  | -300", "2024-02-01 | BANK-1 |  | -100"}));
 
   struct {
@@ -93,7 +93,7 @@ TEST_F(OfxStatement, MissingElementsGiveEmptyFieldsAndDescriptionsAreCut) {
   const std::string memo(300, 'M');
   const std::string text = statement("<STMTTRN><TRNTYPE>OTHER</STMTTRN><STMTTRN><NAME>" + name + "<MEMO>" + memo +
                                      "<FITID>" + std::string(300, 'F') + "</STMTTRN>");
-  const std::vector<ImportCandidate> candidates = parseOfxStatement({}, text);
+  const std::vector<ImportCandidate> candidates = ParseOfxStatement({}, text);
   ASSERT_EQ(candidates.size(), 2u);
   EXPECT_EQ(candidates[0].description, name.substr(0, 259) + "; " + memo.substr(0, 259));
   EXPECT_EQ(candidates[0].fitId, std::string(259, 'F'));
@@ -102,18 +102,18 @@ TEST_F(OfxStatement, MissingElementsGiveEmptyFieldsAndDescriptionsAreCut) {
 }
 
 TEST_F(OfxStatement, ReadsClosedLeavesLeavesClosedByOtherNamesAndCdata) {
-  EXPECT_EQ(rows(readCandidates(fixture("closing_tags.ofx"))),
+  EXPECT_EQ(rows(ReadCandidates(fixture("closing_tags.ofx"))),
             (std::vector<std::string>{"2019-06-21 | 5 | TRANSFER; From checking &<> etc. | 15000",
                                       "2019-06-20 | 4 | BANK CHARGE; 1 OPERATION | -800"}));
 }
 
 TEST_F(OfxStatement, EmptyLeavesDoNotSwallowTheElementsAfterThem) {
-  EXPECT_EQ(rows(readCandidates(fixture("empty_leaves.ofx"))),
+  EXPECT_EQ(rows(ReadCandidates(fixture("empty_leaves.ofx"))),
             (std::vector<std::string>{"2010-06-23 | X-2 | Payroll | 196154", "2010-06-25 |  | Starbucks | -8656"}));
 }
 
 TEST_F(OfxStatement, KeepsBareAmpersandsInPayeeNames) {
-  EXPECT_EQ(rows(readCandidates(fixture("bare_ampersands.ofx"))),
+  EXPECT_EQ(rows(ReadCandidates(fixture("bare_ampersands.ofx"))),
             (std::vector<std::string>{"2024-01-07 | 3 | BARNES & NOBLE #12 | -999",
                                       "2024-01-06 | 2 | K&L Wines; PG&E | -4510",
                                       "2024-01-05 | 1 | AT&T; WIRELESS & HOME | -6000"}));
@@ -128,27 +128,27 @@ TEST_F(OfxStatement, ReadsAmountsByOfxRulesWhateverTheRegionalDecimalSymbol) {
   comma.thousandsSymbol = ".";
   const std::vector<std::string> expected = {"2023-03-03 | 3 |  | -123456", "2023-03-02 | 2 |  | 123450",
                                              "2023-03-01 | 1 |  | -20000"};
-  EXPECT_EQ(rows(readCandidates(fixture("decimal_comma.ofx"))), expected);
-  EXPECT_EQ(rows(readCandidates(fixture("decimal_comma.ofx"), comma)), expected);
-  EXPECT_EQ(rows(readCandidates(fixture("sgml_statement.ofx"), comma)).back(), "2018-08-03 | A | SHOP; REF 1 | -1250");
+  EXPECT_EQ(rows(ReadCandidates(fixture("decimal_comma.ofx"))), expected);
+  EXPECT_EQ(rows(ReadCandidates(fixture("decimal_comma.ofx"), comma)), expected);
+  EXPECT_EQ(rows(ReadCandidates(fixture("sgml_statement.ofx"), comma)).back(), "2018-08-03 | A | SHOP; REF 1 | -1250");
 }
 
 TEST_F(OfxStatement, ReadsCommentedAndIndentedSgml) {
   // Comments are skipped and blanks before a tag are indentation; blanks
   // after a value and before a comment stay part of the value, as read.
-  EXPECT_EQ(rows(readCandidates(fixture("commented_sgml.ofx"))),
+  EXPECT_EQ(rows(ReadCandidates(fixture("commented_sgml.ofx"))),
             (std::vector<std::string>{"1996-10-20 | 00003 |  | -30000",
                                       "1996-10-04 | 00002 | A < B" + std::string(8, ' ') + " | -20000"}));
 }
 
 TEST_F(OfxStatement, ReadsValuesWrittenOnTheLineAfterTheirTags) {
-  EXPECT_EQ(rows(readCandidates(fixture("values_on_next_line.ofx"))),
+  EXPECT_EQ(rows(ReadCandidates(fixture("values_on_next_line.ofx"))),
             (std::vector<std::string>{"2019-01-10 | A2 | PAYROLL | 25000",
                                       "2019-01-09 | A1 | SHOP ONE; CARD 1234 | -1234"}));
 }
 
 TEST_F(OfxStatement, DecodesADeclaredWindows1252File) {
-  EXPECT_EQ(rows(readCandidates(fixture("windows1252.ofx"))),
+  EXPECT_EQ(rows(ReadCandidates(fixture("windows1252.ofx"))),
             std::vector<std::string>{
                 "2014-09-20 | 201409206 | Virement Interac \xC3\xA0: Jos\xC3\xA9; Frais 2 \xE2\x82\xAC | -5873"});
 }

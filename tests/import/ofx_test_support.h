@@ -17,13 +17,13 @@ inline std::filesystem::path fixture(const std::string& name) {
   return std::filesystem::path(TALLYVANE_TEST_DATA_DIR) / "ofx" / name;
 }
 
-inline std::filesystem::path corpusOfx() { return std::filesystem::path(TALLYVANE_CORPUS_DIR) / "ofx"; }
+inline std::filesystem::path CorpusOfx() { return std::filesystem::path(TALLYVANE_CORPUS_DIR) / "ofx"; }
 
-// readStatementFile, cutToOfxBody and parseOfxStatement in a row.
-inline std::vector<ImportCandidate> readCandidates(const std::filesystem::path& path,
+// ReadStatementFile, CutToOfxBody and ParseOfxStatement in a row.
+inline std::vector<ImportCandidate> ReadCandidates(const std::filesystem::path& path,
                                                    const store::RegionalSettings& settings = {}) {
-  const StatementText file = readStatementFile(path);
-  return parseOfxStatement(settings, cutToOfxBody(file.text));
+  const StatementText file = ReadStatementFile(path);
+  return ParseOfxStatement(settings, CutToOfxBody(file.text));
 }
 
 }  // namespace tallyvane::import::testing

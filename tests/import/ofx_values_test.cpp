@@ -55,7 +55,7 @@ TEST(ParseOfxDateTime, ReadsFieldsZoneAndDefaults) {
       {"the last storable day stays", "99991231", "9999-12-31 11:59:00"},
   };
   for (const DateCase& c : cases) {
-    EXPECT_EQ(local(parseOfxDateTime(c.text)), c.expected) << c.name;
+    EXPECT_EQ(local(ParseOfxDateTime(c.text)), c.expected) << c.name;
   }
 }
 
@@ -63,9 +63,9 @@ TEST(ParseOfxDateTime, ZoneRulesOfTheDateItselfApply) {
   // New York: standard time in January, daylight time in July, whatever the
   // season on the day the test runs.
   tallyvane::testing::ScopedTimeZone zone("EST5EDT,M3.2.0,M11.1.0");
-  EXPECT_EQ(local(parseOfxDateTime("20180115043000.000[0:GMT]")), "2018-01-14 23:30:00");
-  EXPECT_EQ(local(parseOfxDateTime("20180715033000.000[0:GMT]")), "2018-07-14 23:30:00");
-  EXPECT_EQ(local(parseOfxDateTime("20180715")), "2018-07-15 11:59:00");
+  EXPECT_EQ(local(ParseOfxDateTime("20180115043000.000[0:GMT]")), "2018-01-14 23:30:00");
+  EXPECT_EQ(local(ParseOfxDateTime("20180715033000.000[0:GMT]")), "2018-07-14 23:30:00");
+  EXPECT_EQ(local(ParseOfxDateTime("20180715")), "2018-07-15 11:59:00");
 }
 
 TEST(OfxPostedDate, IsTheLocalDateOfParseOfxDateTime) {
@@ -87,7 +87,7 @@ TEST(OfxPostedDate, IsTheLocalDateOfParseOfxDateTime) {
                            "JST-9", "UTC0"}) {
     tallyvane::testing::ScopedTimeZone zone(name);
     for (const std::string& text : texts) {
-      EXPECT_EQ(ofxPostedDate(text), store::DateText(parseOfxDateTime(text))) << name << " " << text;
+      EXPECT_EQ(OfxPostedDate(text), store::DateText(ParseOfxDateTime(text))) << name << " " << text;
     }
   }
 }
@@ -122,18 +122,18 @@ TEST(ParseOfxAmount, PointOrCommaIsTheDecimalMarkWhateverTheRegionalSettings) {
   comma.thousandsSymbol = ".";
   comma.currencySymbol = "1";  // a symbol made of a digit must not eat digits
   for (const AmountCase& c : cases) {
-    EXPECT_EQ(parseOfxAmount(point, c.text).minorUnits(), c.expected) << c.name;
-    EXPECT_EQ(parseOfxAmount(comma, c.text).minorUnits(), c.expected) << c.name << " (comma settings)";
+    EXPECT_EQ(ParseOfxAmount(point, c.text).minorUnits(), c.expected) << c.name;
+    EXPECT_EQ(ParseOfxAmount(comma, c.text).minorUnits(), c.expected) << c.name << " (comma settings)";
   }
 }
 
 TEST(ParseOfxAmount, FollowsTheDataFilesDigitCount) {
   store::RegionalSettings settings;
   settings.currencyDigits = 0;
-  EXPECT_EQ(parseOfxAmount(settings, "12.99").minorUnits(), 12);
+  EXPECT_EQ(ParseOfxAmount(settings, "12.99").minorUnits(), 12);
   settings.currencyDigits = 3;
-  EXPECT_EQ(parseOfxAmount(settings, "1.2345").minorUnits(), 1234);
-  EXPECT_EQ(parseOfxAmount(settings, "-0,5").minorUnits(), -500);
+  EXPECT_EQ(ParseOfxAmount(settings, "1.2345").minorUnits(), 1234);
+  EXPECT_EQ(ParseOfxAmount(settings, "-0,5").minorUnits(), -500);
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ TEST(DecodeStatementBytes, EndsEveryLineWithCrLf) {
       {"empty text", "", ""},
       {"only a line end", "\n", "\r\n"},
   };
-  for (const Case& c : cases) EXPECT_EQ(decodeStatementBytes(c.input), c.expected) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(DecodeStatementBytes(c.input), c.expected) << c.name;
 }
 
 TEST(DecodeStatementBytes, DecodesWindows1252OnlyWhenDeclaredAndNotUtf8) {
@@ -47,35 +47,35 @@ TEST(DecodeStatementBytes, DecodesWindows1252OnlyWhenDeclaredAndNotUtf8) {
       {"UTF-16LE mark", bytes("\xFF\xFE<\0O\0F\0X\0>\0\n\0\xE9\0"), "<OFX>\r\n\xC3\xA9\r\n"},
       {"NUL bytes are kept", bytes("<OFX>\0x"), bytes("<OFX>\0x\r\n")},
   };
-  for (const Case& c : cases) EXPECT_EQ(decodeStatementBytes(c.input), c.expected) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(DecodeStatementBytes(c.input), c.expected) << c.name;
 }
 
 TEST(ReadStatementFile, ReadsFilesAndSaysWhyOneCannotBeRead) {
   tallyvane::testing::TempDir dir;
   const auto path = dir / "s.ofx";
   std::ofstream(path, std::ios::binary) << "OFXHEADER:100\n<OFX>";
-  const StatementText read = readStatementFile(path);
+  const StatementText read = ReadStatementFile(path);
   EXPECT_TRUE(read.ok);
   EXPECT_EQ(read.text, "OFXHEADER:100\r\n<OFX>\r\n");
 
-  const StatementText missing = readStatementFile(dir / "missing.ofx");
+  const StatementText missing = ReadStatementFile(dir / "missing.ofx");
   EXPECT_FALSE(missing.ok);
   EXPECT_EQ(missing.text, "");
   EXPECT_EQ(missing.message, "Cannot open " + (dir / "missing.ofx").string() + ": No such file or directory");
 
-  const StatementText folder = readStatementFile(dir.path());
+  const StatementText folder = ReadStatementFile(dir.path());
   EXPECT_FALSE(folder.ok);
   EXPECT_EQ(folder.message, "Cannot read " + dir.path().string());
 
   const auto huge = dir / "huge.ofx";
   std::ofstream(huge, std::ios::binary).put('<');
   std::filesystem::resize_file(huge, kStatementFileSizeLimit);  // sparse: costs no disk
-  const StatementText large = readStatementFile(huge);
+  const StatementText large = ReadStatementFile(huge);
   EXPECT_FALSE(large.ok);
   EXPECT_EQ(large.message, huge.string() + " is too large to be a statement file");
 }
 
-std::string readBytes(const std::filesystem::path& path) {
+std::string ReadBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -99,15 +99,15 @@ TEST(ReadStatementFile, GivesWhatDecodingTheWholeFileGives) {
   for (const Case& c : cases) {
     const auto path = dir / "s.ofx";
     std::ofstream(path, std::ios::binary | std::ios::trunc) << c.input;
-    const StatementText read = readStatementFile(path);
+    const StatementText read = ReadStatementFile(path);
     EXPECT_TRUE(read.ok) << c.name;
-    EXPECT_EQ(read.text, decodeStatementBytes(c.input)) << c.name;
+    EXPECT_EQ(read.text, DecodeStatementBytes(c.input)) << c.name;
   }
   const auto corpus = std::filesystem::path(TALLYVANE_CORPUS_DIR) / "ofx";
   if (!std::filesystem::is_directory(corpus)) return;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {
     if (!entry.is_regular_file()) continue;
-    EXPECT_EQ(readStatementFile(entry.path()).text, decodeStatementBytes(readBytes(entry.path()))) << entry.path();
+    EXPECT_EQ(ReadStatementFile(entry.path()).text, DecodeStatementBytes(ReadBytes(entry.path()))) << entry.path();
   }
 }
 

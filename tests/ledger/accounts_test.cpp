@@ -44,7 +44,7 @@ TEST_F(LedgerTest, AccountFormChecksInOrder) {
   EXPECT_EQ(settings.readString("Settings", "BubbleTipSetupAccount"), "");
 
   AccountKey saved = 0;
-  ASSERT_TRUE(SaveAccountForm(data(), settings, base, &saved).ok);
+  ASSERT_TRUE(SaveAccountForm(data(), settings, base, &saved).ok());
   EXPECT_EQ(Number(store::FormatSql("SELECT AcctCurrentCheckNum FROM Accounts WHERE ID = %d", {saved})), 0);
   EXPECT_EQ(settings.readString("Settings", "BubbleTipSetupAccount"), "0");
 }
@@ -75,15 +75,15 @@ TEST_F(LedgerTest, AccountNamesDeletedAndOwnAreFree) {
   store::MemorySettings settings;
   store::NullProgress progress;
   prompter_.answer("Delete");
-  ASSERT_TRUE(DeleteAccountsFromList(data(), {kSavings}, prompter_, progress).ok);
+  ASSERT_TRUE(DeleteAccountsFromList(data(), {kSavings}, prompter_, progress).ok());
   AccountKey again = 0;
-  EXPECT_TRUE(SaveAccountForm(data(), settings, NewForm("Savings Account"), &again).ok);
+  EXPECT_TRUE(SaveAccountForm(data(), settings, NewForm("Savings Account"), &again).ok());
   EXPECT_NE(again, kSavings);
   auto view = OpenAccountForm(data(), kChecking);
   ASSERT_TRUE(view);
   AccountForm same = NewForm(view->name);
   same.key = kChecking;
-  EXPECT_TRUE(SaveAccountForm(data(), settings, same, nullptr).ok);
+  EXPECT_TRUE(SaveAccountForm(data(), settings, same, nullptr).ok());
 }
 
 TEST_F(LedgerTest, NamesWithQuotesAndSqlAreStoredExactly) {
@@ -91,7 +91,7 @@ TEST_F(LedgerTest, NamesWithQuotesAndSqlAreStoredExactly) {
   for (const std::string& name : std::vector<std::string>{std::string("O'Brien's \"Joint\""), std::string("x'; DROP TABLE Accounts; --"),
                                   std::string("100% Ünïcødé; 日本")}) {
     AccountKey key = 0;
-    ASSERT_TRUE(SaveAccountForm(data(), settings, NewForm(name), &key).ok) << name;
+    ASSERT_TRUE(SaveAccountForm(data(), settings, NewForm(name), &key).ok()) << name;
     EXPECT_EQ(FindAccountByName(data(), name).value_or(0), key) << name;
   }
   EXPECT_EQ(Number("SELECT COUNT(*) FROM Accounts"), 6);
@@ -106,7 +106,7 @@ TEST_F(LedgerTest, MaskedAccountNumberRoundTripsAndSecretsSurviveRenameAndPasswo
   form.userId = std::string(25, 'u');
   form.password = "s3cret";
   AccountKey key = 0;
-  ASSERT_TRUE(SaveAccountForm(data(), settings, form, &key).ok);
+  ASSERT_TRUE(SaveAccountForm(data(), settings, form, &key).ok());
   EXPECT_EQ(MaskAccountNumber("123456789"), "*****6789");
   EXPECT_EQ(MaskAccountNumber("123"), "123");
 
@@ -120,8 +120,8 @@ TEST_F(LedgerTest, MaskedAccountNumberRoundTripsAndSecretsSurviveRenameAndPasswo
   edit.name = "Renamed";
   edit.description = "new description changes the key";
   edit.accountNumber = view->maskedNumber;
-  ASSERT_TRUE(SaveAccountForm(data(), settings, edit).ok);
-  auto secrets = store::readAccountSecrets(db(), KeyText(key));
+  ASSERT_TRUE(SaveAccountForm(data(), settings, edit).ok());
+  auto secrets = store::ReadAccountSecrets(db(), KeyText(key));
   EXPECT_TRUE(secrets.ok);
   EXPECT_EQ(secrets.values.accountNumber, "123456789");
   EXPECT_EQ(secrets.values.routingNumber, std::string(24, '9'));
@@ -130,15 +130,15 @@ TEST_F(LedgerTest, MaskedAccountNumberRoundTripsAndSecretsSurviveRenameAndPasswo
   edit.accountNumber = "****9999";
   EXPECT_EQ(SaveAccountForm(data(), settings, edit).message, "Please enter a valid account number.");
 
-  ASSERT_TRUE(store::setPasswordSettings(db(), {"NewPass1", "hint", "me@example.org"}).ok);
-  secrets = store::readAccountSecrets(db(), KeyText(key));
+  ASSERT_TRUE(store::SetPasswordSettings(db(), {"NewPass1", "hint", "me@example.org"}).ok());
+  secrets = store::ReadAccountSecrets(db(), KeyText(key));
   EXPECT_TRUE(secrets.ok);
   EXPECT_EQ(secrets.values.accountNumber, "123456789");
   EXPECT_EQ(secrets.values.password, "s3cret");
   // The old columns hold decoys only.
   store::Record row;
   ASSERT_TRUE(LoadActiveAccount(data(), key, row));
-  EXPECT_EQ(row.GetProtected("AcctNumber").front(), '\\');
+  EXPECT_EQ(row.getProtected("AcctNumber").front(), '\\');
 }
 
 TEST_F(LedgerTest, TamperedSecureRowReadsEmptyWithTheSecurityWarning) {
@@ -147,7 +147,7 @@ TEST_F(LedgerTest, TamperedSecureRowReadsEmptyWithTheSecurityWarning) {
   form.institution = "3";
   form.accountNumber = "5555";
   AccountKey key = 0;
-  ASSERT_TRUE(SaveAccountForm(data(), settings, form, &key).ok);
+  ASSERT_TRUE(SaveAccountForm(data(), settings, form, &key).ok());
   ASSERT_TRUE(db().exec(store::FormatSql("UPDATE Variables SET Value = 'QUJDREVGR0g=' WHERE ID = 'SSACAN%d'", {key})));
   const auto view = OpenAccountForm(data(), key);
   ASSERT_TRUE(view && view->securityWarning);
@@ -179,7 +179,7 @@ TEST_F(LedgerTest, DeletingAnAccountKeepsReconciledRowsAndLeavesBudgets) {
 
   prompter_.answer("Delete");
   store::NullProgress progress;
-  ASSERT_TRUE(DeleteAccountsFromList(data(), {kCard}, prompter_, progress).ok);
+  ASSERT_TRUE(DeleteAccountsFromList(data(), {kCard}, prompter_, progress).ok());
   EXPECT_EQ(prompter_.shown.back().text,
             "Are you sure that you would like to delete the selected accounts?\r\n\r\nDeleting the selected accounts "
             "will delete all associated transactions and remove these accounts from associated budgets.");
@@ -192,9 +192,9 @@ TEST_F(LedgerTest, DeletingAnAccountKeepsReconciledRowsAndLeavesBudgets) {
   EXPECT_EQ(Number("SELECT Deleted FROM ScheduledTransactions WHERE ID = 1"), 1);
   store::Record row;
   ASSERT_TRUE(LoadActiveAccount(data(), kCard, row, true));
-  EXPECT_TRUE(row.GetFlag("Deleted"));
-  EXPECT_EQ(row.GetInt64("AcctStartingBal"), 0);
-  EXPECT_EQ(row.GetProtectedBare("AcctUserPass").size(), 19u);
+  EXPECT_TRUE(row.getFlag("Deleted"));
+  EXPECT_EQ(row.getInt64("AcctStartingBal"), 0);
+  EXPECT_EQ(row.getProtectedBare("AcctUserPass").size(), 19u);
 }
 
 TEST_F(LedgerTest, TheLastAccountsCannotAllBeDeleted) {
@@ -204,7 +204,7 @@ TEST_F(LedgerTest, TheLastAccountsCannotAllBeDeleted) {
   EXPECT_EQ(status.title, "Tallyvane requires one active account");
   EXPECT_EQ(Number("SELECT COUNT(*) FROM Accounts WHERE Deleted = 0"), 3);
   // Cancelling the question deletes nothing either.
-  EXPECT_TRUE(DeleteAccountsFromList(data(), {kChecking}, prompter_, progress).declined);
+  EXPECT_TRUE(DeleteAccountsFromList(data(), {kChecking}, prompter_, progress).declined());
   EXPECT_EQ(prompter_.shown.back().text, "Are you sure that you would like to delete the selected accounts?");
   EXPECT_EQ(Number("SELECT COUNT(*) FROM Accounts WHERE Deleted = 0"), 3);
 }
@@ -217,10 +217,10 @@ TEST_F(LedgerTest, StartingBalanceEditRebuildsTheCacheNameEditDoesNot) {
   AccountForm form = NewForm("Checking Renamed");
   form.key = kChecking;
   form.startingText = view->startingText;
-  ASSERT_TRUE(SaveAccountForm(data(), settings, form).ok);
+  ASSERT_TRUE(SaveAccountForm(data(), settings, form).ok());
   EXPECT_EQ(Cache(kChecking, 2026, 11).first, 7);
   form.startingText = "100.00";
-  ASSERT_TRUE(SaveAccountForm(data(), settings, form).ok);
+  ASSERT_TRUE(SaveAccountForm(data(), settings, form).ok());
   EXPECT_EQ(Cache(kChecking, 2026, 11).first, 9000);
   EXPECT_EQ(Number("SELECT AcctCurrentBal FROM Accounts WHERE ID = 1"), 9000);
 }

@@ -28,7 +28,7 @@ TEST_F(LedgerTest, TransferEditFailingAtThePartnerLeavesBothRows) {
   form->amountText = "40.00";
   form->date = "2026-11-20";
   const EntryResult result = EnterTransaction(data(), *form, prompter_);
-  EXPECT_FALSE(result.status.ok);
+  EXPECT_FALSE(result.status.ok());
   EXPECT_EQ(Snapshot(db()), before);
 }
 
@@ -42,8 +42,8 @@ TEST_F(LedgerTest, AccountDeletionFailingPartWayDeletesNothing) {
   store::NullProgress progress;
   prompter_.answer("Delete");
   const Status status = DeleteAccountsFromList(data(), {kCard}, prompter_, progress);
-  EXPECT_FALSE(status.ok);
-  EXPECT_TRUE(status.fileError);
+  EXPECT_FALSE(status.ok());
+  EXPECT_TRUE(status.fileError());
   EXPECT_EQ(Snapshot(db()), before);
 }
 
@@ -55,16 +55,16 @@ TEST_F(LedgerTest, KilledMidTransferLeavesNoHalfPair) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     store::Db other;
-    if (!other.open(path).ok) _exit(2);
+    if (!other.open(path).ok()) _exit(2);
     store::WriteGuard guard(other);
     store::Table table(other, "Transactions");
     store::Record first;
     store::NewRecord(table, first);
-    first.SetInt("Account", 1);
-    first.SetInt64("Amount", -500);
-    first.SetInt("ReferencedAccount", 2);
-    first.SetText("TransactionDate", "2026-12-01");
-    first.SetText("Deleted", "0");
+    first.setInt("Account", 1);
+    first.setInt64("Amount", -500);
+    first.setInt("ReferencedAccount", 2);
+    first.setText("TransactionDate", "2026-12-01");
+    first.setText("Deleted", "0");
     store::SaveRecord(first);
     _exit(9);  // killed before the partner row and the commit
   }
@@ -85,7 +85,7 @@ TEST_F(LedgerTest, EditingAnImportedRowKeepsItsDescription) {
   ASSERT_TRUE(key);
   auto form = OpenEntryForm(data(), *key);
   form->note = "lunch";
-  ASSERT_TRUE(EnterTransaction(data(), *form, prompter_).status.ok);
+  ASSERT_TRUE(EnterTransaction(data(), *form, prompter_).status.ok());
   EXPECT_EQ(Row(*key).description, "POS 4411 CORNER SHOP LONDON");
   EXPECT_EQ(Row(*key).note, "lunch");
   // Stored protected, never plain.

@@ -44,7 +44,7 @@ OpeningBalance OpeningBefore(DataContext& data, AccountKey account, const std::s
   Table accounts(data.db(), "Accounts");
   Record a;
   if (!LoadRecord(accounts, a, KeyText(account))) return {};
-  return {Money(a.GetInt64("AcctStartingBal")), Money(a.GetInt64("AcctStartingBal"))};
+  return {Money(a.getInt64("AcctStartingBal")), Money(a.getInt64("AcctStartingBal"))};
 }
 
 Money RunningBalance(DataContext& data, TransactionKey key) {
@@ -69,8 +69,8 @@ void UpdateCurrent(DataContext& data, AccountKey account) {
   Table accounts(data.db(), "Accounts");
   Record a;
   if (!LoadRecord(accounts, a, KeyText(account))) return;
-  balance = key ? RunningBalance(data, *key) : Money(a.GetInt64("AcctStartingBal"));
-  a.SetInt64("AcctCurrentBal", balance.minorUnits());
+  balance = key ? RunningBalance(data, *key) : Money(a.getInt64("AcctStartingBal"));
+  a.setInt64("AcctCurrentBal", balance.minorUnits());
 }
 
 void WriteCacheRow(DataContext& data, AccountKey account, int monthKey, Money balance, Money reconciled) {
@@ -80,11 +80,11 @@ void WriteCacheRow(DataContext& data, AccountKey account, int monthKey, Money ba
       data.db(), FormatSql("SELECT ID FROM MonthlyBalances WHERE Account = %d AND TimeStamp = %d", {account, monthKey}));
   if (existing.empty() || !LoadRecord(table, row, existing)) {
     NewRecord(table, row);
-    row.SetInt("TimeStamp", monthKey);
-    row.SetInt("Account", account);
+    row.setInt("TimeStamp", monthKey);
+    row.setInt("Account", account);
   }
-  row.SetInt64("Balance", balance.minorUnits());
-  row.SetInt64("BalanceReconciled", reconciled.minorUnits());
+  row.setInt64("Balance", balance.minorUnits());
+  row.setInt64("BalanceReconciled", reconciled.minorUnits());
 }
 
 // The walk over the rows themselves, month by month.
@@ -151,7 +151,7 @@ struct Book {
     paths.templateFile = TALLYVANE_TEST_TEMPLATE;
     std::filesystem::copy_file(file, dir.path() / "tallyvane.vdb");
     data = std::make_unique<DataContext>(paths, tallyvane::testing::UsLocale());
-    EXPECT_TRUE(data->OpenDataContext().ok);
+    EXPECT_TRUE(data->openDataContext().ok());
     data->setClock(clock);
   }
   tallyvane::testing::TempDir dir;

@@ -36,9 +36,9 @@ TEST_F(LedgerTest, CategoryFormChecksInOrder) {
   };
   for (const Case& c : cases) EXPECT_EQ(SaveCategoryForm(data(), c.form).message, c.message) << c.name;
   CategoryKey key = 0;
-  ASSERT_TRUE(SaveCategoryForm(data(), {std::nullopt, "Snacks", true, false, food, false}, &key).ok);
+  ASSERT_TRUE(SaveCategoryForm(data(), {std::nullopt, "Snacks", true, false, food, false}, &key).ok());
   // Its own name on edit is fine.
-  EXPECT_TRUE(SaveCategoryForm(data(), {key, "Snacks", true, false, food, true}).ok);
+  EXPECT_TRUE(SaveCategoryForm(data(), {key, "Snacks", true, false, food, true}).ok());
 }
 
 TEST_F(LedgerTest, DeletingASubcategoryMovesItsRowsToTheHeader) {
@@ -48,7 +48,7 @@ TEST_F(LedgerTest, DeletingASubcategoryMovesItsRowsToTheHeader) {
   BudgetWith("Plan", groceries, 100);
   ASSERT_TRUE(db().exec(store::FormatSql("INSERT INTO BudgetCategories (BudgetID, CategoryID, Amount) VALUES (1, %d, 5)", {food})));
   prompter_.answer("Delete");
-  ASSERT_TRUE(DeleteCategoriesFromWindow(data(), {groceries}, prompter_).ok);
+  ASSERT_TRUE(DeleteCategoriesFromWindow(data(), {groceries}, prompter_).ok());
   EXPECT_EQ(prompter_.shown.back().text,
             "Are you sure that you would like to delete the selected categories?\r\n\r\nDeleting the selected "
             "categories will remove them from associated budgets.");
@@ -115,7 +115,7 @@ TEST_F(LedgerTest, SavingARowOfADeletedCategoryNeverRecreatesIt) {
   form->note = "edited";
   prompter_.shown.clear();
   const EntryResult saved = EnterTransaction(data(), *form, prompter_);
-  ASSERT_TRUE(saved.status.ok) << saved.status.message;
+  ASSERT_TRUE(saved.status.ok()) << saved.status.message;
   EXPECT_EQ(Number("SELECT COUNT(*) FROM Categories"), categories);
   EXPECT_EQ(FindCategoryByFullName(data(), "Bills"), -1);
   EXPECT_EQ(Row(row).category, 0);
@@ -148,16 +148,16 @@ TEST_F(LedgerTest, PayeeFormReplacesAndMerges) {
   // Adding an existing name and replacing updates it and creates nothing.
   prompter_.answer("Replace Payee");
   PayeeKey saved = 0;
-  ASSERT_TRUE(SavePayeeForm(data(), {std::nullopt, "O'Brien", "new notes"}, prompter_, &saved).ok);
+  ASSERT_TRUE(SavePayeeForm(data(), {std::nullopt, "O'Brien", "new notes"}, prompter_, &saved).ok());
   EXPECT_EQ(saved, b);
   EXPECT_EQ(Text(store::FormatSql("SELECT Notes FROM PayAccounts WHERE ID = %d", {b})), "new notes");
   EXPECT_EQ(Number("SELECT COUNT(*) FROM PayAccounts"), 2);
 
   // Cancelling keeps everything.
-  EXPECT_TRUE(SavePayeeForm(data(), {a, "O'Brien", ""}, prompter_).declined);
+  EXPECT_TRUE(SavePayeeForm(data(), {a, "O'Brien", ""}, prompter_).declined());
   // Editing A to B's name and replacing merges A into B.
   prompter_.answer("Replace Payee");
-  ASSERT_TRUE(SavePayeeForm(data(), {a, "O'Brien", "merged"}, prompter_).ok);
+  ASSERT_TRUE(SavePayeeForm(data(), {a, "O'Brien", "merged"}, prompter_).ok());
   EXPECT_EQ(Number(store::FormatSql("SELECT Deleted FROM PayAccounts WHERE ID = %d", {a})), 1);
   EXPECT_EQ(Row(row).payee, b);
   EXPECT_EQ(SavePayeeForm(data(), {std::nullopt, " ", ""}, prompter_).message, "Please enter a name for this payee.");
@@ -188,7 +188,7 @@ TEST_F(LedgerTest, StoredFormsOpenAsTheyWereSaved) {
     form.header = true;
     form.taxDeductible = !expense;
     CategoryKey saved = 0;
-    ASSERT_TRUE(SaveCategoryForm(data(), form, &saved).ok);
+    ASSERT_TRUE(SaveCategoryForm(data(), form, &saved).ok());
     const auto opened = OpenCategoryForm(data(), saved);
     ASSERT_TRUE(opened);
     EXPECT_EQ(opened->key, saved);
@@ -203,7 +203,7 @@ TEST_F(LedgerTest, StoredFormsOpenAsTheyWereSaved) {
   payee.name = "Café \"L'Étoile\"";
   payee.notes = "two\nlines";
   PayeeKey key = 0;
-  ASSERT_TRUE(SavePayeeForm(data(), payee, prompter_, &key).ok);
+  ASSERT_TRUE(SavePayeeForm(data(), payee, prompter_, &key).ok());
   const auto opened = OpenPayeeForm(data(), key);
   ASSERT_TRUE(opened);
   EXPECT_EQ(opened->name, payee.name);

@@ -40,7 +40,7 @@ TEST_F(LedgerTest, FormSavedWithSplitLinesWritesRowAndLinesTogether) {
   form.payee = "Market";
   form.splitLines = std::vector<SplitLineInput>{Line("Food | Groceries", "30.00"), Line("Bills", "70.00")};
   const EntryResult saved = EnterTransaction(data(), form, prompter_);
-  ASSERT_TRUE(saved.status.ok) << saved.status.message;
+  ASSERT_TRUE(saved.status.ok()) << saved.status.message;
   EXPECT_TRUE(Row(*saved.key).split);
   EXPECT_EQ(Row(*saved.key).amount.minorUnits(), -10000);
   const auto lines = LiveSplitLines(data(), *saved.key);
@@ -66,21 +66,21 @@ TEST_F(LedgerTest, SplitLineFailingToWriteLeavesTheBookAsBefore) {
   form.category = "Brand New";
   form.splitLines = std::vector<SplitLineInput>{Line("Food | Groceries", "30.00"), Line("Bills", "70.00")};
   const EntryResult result = EnterTransaction(data(), form, prompter_);
-  EXPECT_FALSE(result.status.ok);
-  EXPECT_TRUE(result.status.fileError);
+  EXPECT_FALSE(result.status.ok());
+  EXPECT_TRUE(result.status.fileError());
   EXPECT_FALSE(result.key);
   EXPECT_EQ(Snapshot(db()), before);
 }
 
 TEST_F(LedgerTest, SplitParentKeepsItsAmountUnlessNewLinesComeWithIt) {
   const TransactionKey parent = Add(kChecking, "100.00", "2026-12-02");
-  ASSERT_TRUE(SaveSplitLines(data(), parent, {Line("Food | Groceries", "40.00"), Line("Bills", "60.00")}, {}).ok);
+  ASSERT_TRUE(SaveSplitLines(data(), parent, {Line("Food | Groceries", "40.00"), Line("Bills", "60.00")}, {}).ok());
   auto form = OpenEntryForm(data(), parent);
   ASSERT_TRUE(form);
   form->category.clear();
   form->amountText = "120.00";
   form->note = "changed";
-  ASSERT_TRUE(EnterTransaction(data(), *form, prompter_).status.ok);
+  ASSERT_TRUE(EnterTransaction(data(), *form, prompter_).status.ok());
   EXPECT_EQ(Row(parent).amount.minorUnits(), -10000) << "the lines still add up to the old amount";
   EXPECT_EQ(Row(parent).note, "changed");
   EXPECT_EQ(AccountBalanceNow(data(), kChecking).minorUnits(), -10000);
@@ -94,7 +94,7 @@ TEST_F(LedgerTest, SplitParentKeepsItsAmountUnlessNewLinesComeWithIt) {
   first.key = lines[0].key;
   form->splitLines = std::vector<SplitLineInput>{first, Line("Auto | Fuel", "70.00")};
   form->removedSplitLines = {lines[1].key};
-  ASSERT_TRUE(EnterTransaction(data(), *form, prompter_).status.ok);
+  ASSERT_TRUE(EnterTransaction(data(), *form, prompter_).status.ok());
   EXPECT_EQ(Row(parent).amount.minorUnits(), -12000);
   EXPECT_EQ(AccountBalanceNow(data(), kChecking).minorUnits(), -12000);
   const auto after = LiveSplitLines(data(), parent);
@@ -106,10 +106,10 @@ TEST_F(LedgerTest, SplitParentKeepsItsAmountUnlessNewLinesComeWithIt) {
 TEST_F(LedgerTest, RemovedSplitLineOfAnotherRowIsNotTouched) {
   const TransactionKey a = Add(kChecking, "10.00", "2026-12-02");
   const TransactionKey b = Add(kChecking, "20.00", "2026-12-02");
-  ASSERT_TRUE(SaveSplitLines(data(), a, {Line("Bills", "10.00")}, {}).ok);
-  ASSERT_TRUE(SaveSplitLines(data(), b, {Line("Bills", "20.00")}, {}).ok);
+  ASSERT_TRUE(SaveSplitLines(data(), a, {Line("Bills", "10.00")}, {}).ok());
+  ASSERT_TRUE(SaveSplitLines(data(), b, {Line("Bills", "20.00")}, {}).ok());
   const SplitLineKey other = LiveSplitLines(data(), b)[0].key;
-  ASSERT_TRUE(SaveSplitLines(data(), a, {Line("Food", "10.00")}, {other}).ok);
+  ASSERT_TRUE(SaveSplitLines(data(), a, {Line("Food", "10.00")}, {other}).ok());
   EXPECT_EQ(LiveSplitLines(data(), b).size(), 1u);
 }
 
@@ -125,7 +125,7 @@ TEST_F(LedgerTest, SplitFromTheFormWritesNothingAndOpensWithTheFormsLine) {
   form.subcategory = "Groceries";
   form.note = "weekly";
   const SplitStart start = SplitFromForm(data(), form, prompter_);
-  ASSERT_TRUE(start.status.ok) << start.status.message;
+  ASSERT_TRUE(start.status.ok()) << start.status.message;
   EXPECT_EQ(start.parentAmount.minorUnits(), -2500);
   ASSERT_EQ(start.lines.size(), 1u);
   EXPECT_EQ(start.lines[0].category, "Food | Groceries");
@@ -165,7 +165,7 @@ TEST_F(LedgerTest, CheckCounterServesFormsAndRisesOnly) {
   EntryForm form = Purchase("5");
   form.type = TransactionType::Check;
   form.number = "0105";
-  ASSERT_TRUE(EnterTransaction(data(), form, prompter_).status.ok);
+  ASSERT_TRUE(EnterTransaction(data(), form, prompter_).status.ok());
   EXPECT_EQ(ProposedCheckNumber(data(), kChecking), "106");
   NoteCheckNumberUsed(data(), kChecking, 50);
   EXPECT_EQ(NextCheckNumber(data(), kChecking), 106) << "a lower number never winds the counter back";
@@ -178,11 +178,11 @@ TEST_F(LedgerTest, ReconciledRowIsChangedByNoRegisterCommand) {
   ASSERT_TRUE(db().exec(store::FormatSql("UPDATE Transactions SET Reconciled = 1 WHERE ID = %d", {row})));
   EXPECT_FALSE(RegisterRowChangeable(Row(row)));
   EXPECT_FALSE(RegisterEditTarget(data(), row).has_value());
-  EXPECT_FALSE(RegisterSetCategory(data(), row, "Food", "", prompter_).ok);
+  EXPECT_FALSE(RegisterSetCategory(data(), row, "Food", "", prompter_).ok());
   EXPECT_EQ(Row(row).category, bills);
   ASSERT_TRUE(UnreconcileTransaction(data(), row));
   EXPECT_TRUE(RegisterRowChangeable(Row(row)));
-  EXPECT_TRUE(RegisterSetCategory(data(), row, "Food", "", prompter_).ok);
+  EXPECT_TRUE(RegisterSetCategory(data(), row, "Food", "", prompter_).ok());
   EXPECT_NE(Row(row).category, bills);
 }
 
@@ -206,7 +206,7 @@ TEST_F(LedgerTest, CancelTakesBackWhatTheFormMadeThatNothingUses) {
   ASSERT_TRUE(payee);
   created.notePayee(*payee);
   EXPECT_NE(Snapshot(db()), before);
-  ASSERT_TRUE(TakeBackCreations(data(), created).ok);
+  ASSERT_TRUE(TakeBackCreations(data(), created).ok());
   EXPECT_EQ(Snapshot(db()), before);
   EXPECT_EQ(FindCategoryByFullName(data(), "Hobby"), -1);
 }
@@ -225,7 +225,7 @@ TEST_F(LedgerTest, TakeBackLeavesWhatCameToBeUsed) {
   Add(kChecking, "3", "2026-12-02", TransactionType::Purchase, "Paid Already", "Used Elsewhere");
   BudgetWith("Plan", budgeted->key, 100);
   // A category that existed before is never in the list: "Bills" stays.
-  ASSERT_TRUE(TakeBackCreations(data(), created).ok);
+  ASSERT_TRUE(TakeBackCreations(data(), created).ok());
   EXPECT_EQ(FindCategoryByFullName(data(), "Used Elsewhere"), used->key);
   EXPECT_EQ(FindCategoryByFullName(data(), "Budgeted"), budgeted->key);
   EXPECT_EQ(FindCategoryByFullName(data(), "Unused"), -1);

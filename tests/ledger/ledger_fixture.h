@@ -48,7 +48,7 @@ class LedgerTest : public ::testing::Test {
     form.transferAccount = to;
     if (type == TransactionType::Check && form.number.empty()) form.number = NextCheck(account);
     const EntryResult result = EnterTransaction(data(), form, prompter_);
-    EXPECT_TRUE(result.status.ok) << result.status.message;
+    EXPECT_TRUE(result.status.ok()) << result.status.message;
     return result.key.value_or(0);
   }
 

@@ -44,7 +44,7 @@ class RegisterPagesTest : public LedgerTest {
             b.payment = "2.00";
             SplitLineInput c;
             c.payment = store::FormatMoneyPlain(data().regional(), Money(-Row(key).amount.minorUnits() - 300));
-            ASSERT_TRUE(SaveSplitLines(data(), key, {a, b, c}, {}).ok) << n;
+            ASSERT_TRUE(SaveSplitLines(data(), key, {a, b, c}, {}).ok()) << n;
           }
           if (n % 13 == 6) {
             ASSERT_TRUE(db().exec(store::FormatSql("UPDATE Transactions SET Void = 1 WHERE ID = %d", {key})));

@@ -41,7 +41,7 @@ TEST_F(LedgerTest, TransferPairStaysInStepThroughEdits) {
   auto form = OpenEntryForm(data(), origin.referencedId);  // the partner opens its origin
   ASSERT_TRUE(form && form->key == a);
   form->amountText = "40.00";
-  ASSERT_TRUE(EnterTransaction(data(), *form, prompter_).status.ok);
+  ASSERT_TRUE(EnterTransaction(data(), *form, prompter_).status.ok());
   EXPECT_EQ(Row(a).amount.minorUnits(), -4000);
   EXPECT_EQ(Row(origin.referencedId).amount.minorUnits(), 4000);
 
@@ -49,14 +49,14 @@ TEST_F(LedgerTest, TransferPairStaysInStepThroughEdits) {
   form = OpenEntryForm(data(), a);
   form->type = TransactionType::Purchase;
   form->transferAccount = 0;
-  ASSERT_TRUE(EnterTransaction(data(), *form, prompter_).status.ok);
+  ASSERT_TRUE(EnterTransaction(data(), *form, prompter_).status.ok());
   EXPECT_TRUE(Row(origin.referencedId).deleted);
   EXPECT_EQ(Row(a).referencedId, 0);
   EXPECT_EQ(Row(a).referencedAccount, 0);
   form = OpenEntryForm(data(), a);
   form->type = TransactionType::Transfer;
   form->transferAccount = kCard;
-  ASSERT_TRUE(EnterTransaction(data(), *form, prompter_).status.ok);
+  ASSERT_TRUE(EnterTransaction(data(), *form, prompter_).status.ok());
   const TransactionRow again = Row(a);
   ASSERT_NE(again.referencedId, 0);
   EXPECT_NE(again.referencedId, origin.referencedId);
@@ -92,11 +92,11 @@ TEST_F(LedgerTest, DateEditsRebalanceOnlyAcrossMonths) {
   ASSERT_TRUE(db().exec("UPDATE MonthlyBalances SET Balance = 1"));
   auto form = OpenEntryForm(data(), a);
   form->date = "2026-10-20";
-  ASSERT_TRUE(EnterTransaction(data(), *form, prompter_).status.ok);
+  ASSERT_TRUE(EnterTransaction(data(), *form, prompter_).status.ok());
   EXPECT_EQ(Cache(kChecking, 2026, 10).first, 1);
   form = OpenEntryForm(data(), a);
   form->date = "2026-11-03";
-  ASSERT_TRUE(EnterTransaction(data(), *form, prompter_).status.ok);
+  ASSERT_TRUE(EnterTransaction(data(), *form, prompter_).status.ok());
   EXPECT_EQ(Cache(kChecking, 2026, 10).first, 100000);
   EXPECT_EQ(Cache(kChecking, 2026, 11).first, 80000);
 }
@@ -209,7 +209,7 @@ TEST_F(LedgerTest, EntryChecksInOrderWithTheirMessages) {
   other.number = "100";
   other.amountText = "1";
   other.date = "2026-12-02";
-  EXPECT_TRUE(EnterTransaction(data(), other, prompter_).status.ok);
+  EXPECT_TRUE(EnterTransaction(data(), other, prompter_).status.ok());
 }
 
 TEST_F(LedgerTest, CheckCounterRisesAndAnEditKeepsItsOwnNumber) {
@@ -225,7 +225,7 @@ TEST_F(LedgerTest, CheckCounterRisesAndAnEditKeepsItsOwnNumber) {
   EXPECT_EQ(Number("SELECT AcctCurrentCheckNum FROM Accounts WHERE ID = 1"), 105);
   auto edit = OpenEntryForm(data(), *key);
   edit->note = "same number";
-  EXPECT_TRUE(EnterTransaction(data(), *edit, prompter_).status.ok);
+  EXPECT_TRUE(EnterTransaction(data(), *edit, prompter_).status.ok());
 }
 
 TEST_F(LedgerTest, TypedNamesCreateCategoriesSubcategoriesAndPayees) {
@@ -245,7 +245,7 @@ TEST_F(LedgerTest, TypedNamesCreateCategoriesSubcategoriesAndPayees) {
   form.category = "Side Work";
   form.subcategory = "Tutoring";
   const auto result = EnterTransaction(data(), form, prompter_);
-  ASSERT_TRUE(result.status.ok);
+  ASSERT_TRUE(result.status.ok());
   EXPECT_EQ(TransactionCategoryText(data(), Row(*result.key)), "Side Work | Tutoring");
   EXPECT_FALSE(IsExpenseCategory(data(), Row(*result.key).category));
   EXPECT_TRUE(HeaderHasChildren(data(), FindCategoryByFullName(data(), "Side Work")));
@@ -272,7 +272,7 @@ TEST_F(LedgerTest, OverBudgetWarnsOnlyAboveTheAmount) {
   form.category = "Food";
   form.subcategory = "Groceries";
   const auto result = EnterTransaction(data(), form, prompter_);
-  EXPECT_TRUE(result.status.ok);  // a warning only
+  EXPECT_TRUE(result.status.ok());  // a warning only
   EXPECT_EQ(result.overBudget,
             "Warning: This transaction exceeds the monthly budgeted spending amount for category \"Food | Groceries\" "
             "in the following budgets: \"Home\"");
@@ -291,7 +291,7 @@ TEST_F(LedgerTest, OverBudgetCountsSplitLinesAndLeavesOutVoidsAndTransfers) {
   SplitLineInput dining;
   dining.category = "Food | Dining Out";
   dining.payment = "20.00";
-  ASSERT_TRUE(SaveSplitLines(data(), split, {food, dining}, {}).ok);
+  ASSERT_TRUE(SaveSplitLines(data(), split, {food, dining}, {}).ok());
   const TransactionKey voided = Add(kChecking, "500.00", "2026-12-02", TransactionType::Purchase, {}, "Food | Groceries");
   ASSERT_TRUE(VoidTransaction(data(), voided));
   // Paying the card from checking spends nothing on groceries.
@@ -311,7 +311,7 @@ TEST_F(LedgerTest, OverBudgetCountsSplitLinesAndLeavesOutVoidsAndTransfers) {
   form.category = "Food";
   form.subcategory = "Groceries";
   const EntryResult result = EnterTransaction(data(), form, prompter_);
-  ASSERT_TRUE(result.status.ok) << result.status.message;
+  ASSERT_TRUE(result.status.ok()) << result.status.message;
   EXPECT_EQ(result.overBudget, "");
   for (const auto& shown : prompter_.shown) EXPECT_NE(shown.title, "Transaction Over Budget");
 }
@@ -351,7 +351,7 @@ TEST_F(LedgerTest, SplitLinesMustSumAndCanBeRemoved) {
   Status status = SaveSplitLines(data(), parent, {line("Food | Groceries", "30.00"), line("Bills", "60.00")}, {});
   EXPECT_EQ(status.message, "The split transactions must sum to the original transaction amount of $100.00.");
   EXPECT_FALSE(Row(parent).split);
-  ASSERT_TRUE(SaveSplitLines(data(), parent, {line("Food | Groceries", "30.00"), line("Bills", "70.00")}, {}).ok);
+  ASSERT_TRUE(SaveSplitLines(data(), parent, {line("Food | Groceries", "30.00"), line("Bills", "70.00")}, {}).ok());
   EXPECT_TRUE(Row(parent).split);
   const auto lines = LiveSplitLines(data(), parent);
   ASSERT_EQ(lines.size(), 2u);
@@ -364,7 +364,7 @@ TEST_F(LedgerTest, SplitLinesMustSumAndCanBeRemoved) {
   EXPECT_EQ(shown[0].categoryText, "-split-  Food | Groceries");
   EXPECT_EQ(shown[1].balance.minorUnits(), -10000);
 
-  ASSERT_TRUE(SaveSplitLines(data(), parent, {}, {lines[0].key, lines[1].key}).ok);
+  ASSERT_TRUE(SaveSplitLines(data(), parent, {}, {lines[0].key, lines[1].key}).ok());
   EXPECT_FALSE(Row(parent).split);
   EXPECT_TRUE(LiveSplitLines(data(), parent).empty());
 }
@@ -383,17 +383,17 @@ TEST_F(LedgerTest, RegisterDeleteAndVoidRefusals) {
   const TransactionKey split = Add(kChecking, "2", "2026-12-02");
   SplitLineInput input;
   input.payment = "2";
-  ASSERT_TRUE(SaveSplitLines(data(), split, {input}, {}).ok);
+  ASSERT_TRUE(SaveSplitLines(data(), split, {input}, {}).ok());
 
   prompter_.answer("Delete");
-  ASSERT_TRUE(RegisterDelete(data(), {plain, split}, prompter_).ok);
+  ASSERT_TRUE(RegisterDelete(data(), {plain, split}, prompter_).ok());
   EXPECT_TRUE(Row(plain).deleted);
   EXPECT_FALSE(Row(split).deleted);
   EXPECT_EQ(prompter_.shown.back().text.rfind("Not all transactions were deleted.", 0), 0u);
 
   const TransactionKey transfer = Add(kChecking, "5", "2026-12-02", TransactionType::Transfer, {}, {}, kSavings);
   prompter_.answer("Void");
-  ASSERT_TRUE(RegisterVoid(data(), {transfer}, prompter_).ok);
+  ASSERT_TRUE(RegisterVoid(data(), {transfer}, prompter_).ok());
   EXPECT_TRUE(Row(transfer).isVoid);
   EXPECT_TRUE(Row(Row(transfer).referencedId).isVoid);
   EXPECT_EQ(TransactionPayeeText(data(), Row(transfer)), "VOID*VOID*VOID");
@@ -403,7 +403,7 @@ TEST_F(LedgerTest, RegisterDeleteAndVoidRefusals) {
   ASSERT_TRUE(db().exec(store::FormatSql("UPDATE Transactions SET Reconciled = 1 WHERE ID = %d", {reconciled})));
   EXPECT_EQ(RegisterVoid(data(), {reconciled}, prompter_).message,
             "Transactions that have already been reconciled cannot be voided.");
-  EXPECT_FALSE(RegisterDelete(data(), {reconciled}, prompter_).ok);
+  EXPECT_FALSE(RegisterDelete(data(), {reconciled}, prompter_).ok());
   EXPECT_FALSE(Row(reconciled).deleted);
   EXPECT_FALSE(DeleteTransaction(data(), reconciled));
   EXPECT_FALSE(RegisterEditTarget(data(), reconciled).has_value());
@@ -454,7 +454,7 @@ TEST_F(LedgerTest, CancelledSplitAfterAddLeavesNoRow) {
             "Please enter the transaction amount before splitting the transaction.");
   form.amountText = "10";
   const SplitStart start = SplitFromForm(data(), form, prompter_);
-  ASSERT_TRUE(start.status.ok);
+  ASSERT_TRUE(start.status.ok());
   // Nothing is written before the form is saved with its lines, so a
   // cancelled form has nothing to take back.
   EXPECT_EQ(Number("SELECT COUNT(*) FROM Transactions"), 0);
@@ -470,7 +470,7 @@ TEST_F(LedgerTest, ChosenPayeePreselectsItsRememberedCategory) {
   first.payee = "Corner Shop";
   first.category = "Food";
   first.subcategory = "Groceries";
-  ASSERT_TRUE(EnterTransaction(data(), first, prompter_).status.ok);
+  ASSERT_TRUE(EnterTransaction(data(), first, prompter_).status.ok());
   const PayeeKey shop = FindPayeeId(data(), "Corner Shop");
   ASSERT_GT(shop, 0);
   const CategoryKey groceries = FindCategoryByFullName(data(), "Food | Groceries");
@@ -485,7 +485,7 @@ TEST_F(LedgerTest, ChosenPayeePreselectsItsRememberedCategory) {
   EXPECT_EQ(form.category, "Food");
   EXPECT_EQ(form.subcategory, "Groceries");
   const auto saved = EnterTransaction(data(), form, prompter_);
-  ASSERT_TRUE(saved.status.ok);
+  ASSERT_TRUE(saved.status.ok());
   EXPECT_EQ(Row(*saved.key).category, groceries);
   EXPECT_EQ(PayeeDefaultCategory(data(), shop)->subcategory, groceries);
 
@@ -511,7 +511,7 @@ TEST_F(LedgerTest, ChosenPayeePreselectsItsRememberedCategory) {
   EntryForm bare = NewEntryForm(data(), kChecking);
   bare.amountText = "1";
   bare.payee = "Corner Shop";
-  ASSERT_TRUE(EnterTransaction(data(), bare, prompter_).status.ok);
+  ASSERT_TRUE(EnterTransaction(data(), bare, prompter_).status.ok());
   ASSERT_TRUE(PayeeDefaultCategory(data(), shop).has_value());
   EXPECT_EQ(PayeeDefaultCategory(data(), shop)->subcategory, groceries);
 }

@@ -11,20 +11,20 @@
 namespace tallyvane::markup {
 namespace {
 
-using testing::dumpTree;
+using testing::DumpTree;
 
 struct Parsed {
   std::string tree;
   std::string error;
 };
 
-Parsed parseLoose(std::string_view text, std::span<const std::string_view> leaves = {}) {
+Parsed ParseLoose(std::string_view text, std::span<const std::string_view> leaves = {}) {
   LooseMarkupParser parser;
   parser.setLeafElements(leaves);
   Document document;
   Parsed parsed;
   parser.parse(text, parsed.error, document);
-  parsed.tree = dumpTree(document);
+  parsed.tree = DumpTree(document);
   return parsed;
 }
 
@@ -78,16 +78,16 @@ TEST(LooseMarkupParser, BuildsTheExpectedTrees) {
   for (const TreeCase& c : cases) {
     std::string expected(c.tree);
     if (expected.empty()) expected = std::string(259, 'N') + R"({"x"})";
-    EXPECT_EQ(parseLoose(c.input).tree, expected) << c.name;
+    EXPECT_EQ(ParseLoose(c.input).tree, expected) << c.name;
   }
 }
 
 TEST(LooseMarkupParser, EmptyLeavesDoNotSwallowTheElementsAfterThem) {
   constexpr std::array<std::string_view, 3> kLeaves = {"FITID", "MEMO", "NAME"};
   const std::string_view text = "<T><FITID>\n<MEMO>\n<NAME>Shop\n</T><U><MEMO></U>";
-  EXPECT_EQ(parseLoose(text, kLeaves).tree, R"(T{FITID MEMO NAME{"Shop"}} U{MEMO})");
+  EXPECT_EQ(ParseLoose(text, kLeaves).tree, R"(T{FITID MEMO NAME{"Shop"}} U{MEMO})");
   // Without knowing the leaves, each empty one takes the rest as children.
-  EXPECT_EQ(parseLoose(text).tree, R"(T{FITID{MEMO{NAME{"Shop"}}}} U{MEMO})");
+  EXPECT_EQ(ParseLoose(text).tree, R"(T{FITID{MEMO{NAME{"Shop"}}}} U{MEMO})");
 }
 
 struct ErrorCase {
@@ -112,7 +112,7 @@ TEST(LooseMarkupParser, RecordsTheFirstErrorWithItsPosition) {
       {"clean text leaves the buffer empty", "<A><B>x</B></A>", ""},
   };
   for (const ErrorCase& c : cases) {
-    EXPECT_EQ(parseLoose(c.input).error, c.error) << c.name;
+    EXPECT_EQ(ParseLoose(c.input).error, c.error) << c.name;
   }
 }
 
@@ -125,7 +125,7 @@ TEST(LooseMarkupParser, KeepsAnEarlierErrorInTheCallersBuffer) {
 }
 
 TEST(LooseMarkupParser, ColumnsCountCharactersNotBytes) {
-  EXPECT_EQ(parseLoose("<A>\xC3\xA9\xE2\x82\xAC&x").error.substr(0, 13), "Ln 1, Col 7: ");
+  EXPECT_EQ(ParseLoose("<A>\xC3\xA9\xE2\x82\xAC&x").error.substr(0, 13), "Ln 1, Col 7: ");
 }
 
 TEST(LooseMarkupParser, AppendsToTheDocumentItIsGiven) {
@@ -134,7 +134,7 @@ TEST(LooseMarkupParser, AppendsToTheDocumentItIsGiven) {
   std::string error;
   parser.parse("<A>x", error, document);
   parser.parse("<B>y", error, document);
-  EXPECT_EQ(testing::dumpTree(document), R"(A{"x"} B{"y"})");
+  EXPECT_EQ(testing::DumpTree(document), R"(A{"x"} B{"y"})");
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ Outcome loose(std::string_view text) {
   Document document;
   Outcome outcome;
   LooseMarkupParser().parse(text, outcome.error, document);
-  outcome.tree = testing::dumpTree(document);
+  outcome.tree = testing::DumpTree(document);
   return outcome;
 }
 
@@ -30,11 +30,11 @@ Outcome strict(std::string_view text) {
   Document document;
   Outcome outcome;
   XmlParser().parse(text, outcome.error, document);
-  outcome.tree = testing::dumpTree(document);
+  outcome.tree = testing::DumpTree(document);
   return outcome;
 }
 
-std::size_t depthOf(const Document& document) {
+std::size_t DepthOf(const Document& document) {
   std::size_t depth = 0;
   for (Node n = document.root().firstChild(); n; n = n.firstChild()) ++depth;
   return depth;
@@ -53,7 +53,7 @@ TEST(MarkupRobustness, DeepNestingStopsWithAnErrorInsteadOfExhaustingTheStack) {
     }
     EXPECT_EQ(error, "Ln 1, Col 3004: Elements are nested more than 1000 levels deep; the rest is not read.")
         << (strictReader ? "strict" : "loose");
-    EXPECT_EQ(depthOf(document), 1000u);
+    EXPECT_EQ(DepthOf(document), 1000u);
   }
 }
 

@@ -9,7 +9,7 @@
 
 namespace tallyvane::markup::testing {
 
-inline void dumpNode(Node node, std::string& out) {
+inline void DumpNode(Node node, std::string& out) {
   if (!node.isElement()) {
     out += '"';
     for (char c : node.ownText()) {
@@ -40,20 +40,20 @@ inline void dumpNode(Node node, std::string& out) {
     for (Node child = node.firstChild(); child; child = child.nextSibling()) {
       if (!first) out += ' ';
       first = false;
-      dumpNode(child, out);
+      DumpNode(child, out);
     }
     out += '}';
   }
 }
 
 // The top-level nodes of a document, separated by blanks.
-inline std::string dumpTree(const Document& document) {
+inline std::string DumpTree(const Document& document) {
   std::string out;
   bool first = true;
   for (Node child = document.root().firstChild(); child; child = child.nextSibling()) {
     if (!first) out += ' ';
     first = false;
-    dumpNode(child, out);
+    DumpNode(child, out);
   }
   return out;
 }

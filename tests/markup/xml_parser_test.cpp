@@ -12,18 +12,18 @@
 namespace tallyvane::markup {
 namespace {
 
-using testing::dumpTree;
+using testing::DumpTree;
 
 struct Parsed {
   std::string tree;
   std::string error;
 };
 
-Parsed parseXml(std::string_view text) {
+Parsed ParseXml(std::string_view text) {
   Document document;
   Parsed parsed;
   XmlParser().parse(text, parsed.error, document);
-  parsed.tree = dumpTree(document);
+  parsed.tree = DumpTree(document);
   return parsed;
 }
 
@@ -69,7 +69,7 @@ TEST(XmlParser, BuildsTheExpectedTreesAndErrors) {
        "your element properly."},
   };
   for (const Case& c : cases) {
-    const Parsed parsed = parseXml(c.input);
+    const Parsed parsed = ParseXml(c.input);
     EXPECT_EQ(parsed.tree, c.tree) << c.name;
     EXPECT_EQ(parsed.error, c.error) << c.name;
   }
@@ -79,7 +79,7 @@ TEST(XmlParser, CdataReachesTheCallerAsTheElementText) {
   Document document;
   std::string error;
   XmlParser().parse("<M><NAME><![CDATA[EFTPOS  ]]></NAME></M>", error, document);
-  EXPECT_EQ(childText(findChild(document.root(), "M"), "NAME"), "EFTPOS  ");
+  EXPECT_EQ(ChildText(FindChild(document.root(), "M"), "NAME"), "EFTPOS  ");
 }
 
 TEST(XmlParser, CancelCheckIsAskedEvery512CharactersAndStopsTheParse) {
@@ -100,7 +100,7 @@ TEST(XmlParser, CancelCheckIsAskedEvery512CharactersAndStopsTheParse) {
   asked = 0;
   XmlParser().parse(text, error, part, [&] { return ++asked == 2; });
   std::size_t children = 0;
-  for (Node b = findChild(part.root(), "A").firstChild(); b; b = b.nextSibling()) ++children;
+  for (Node b = FindChild(part.root(), "A").firstChild(); b; b = b.nextSibling()) ++children;
   EXPECT_GT(children, 100u);
   EXPECT_LT(children, 200u);
 }
@@ -111,7 +111,7 @@ std::string bytes(const char (&literal)[N]) {
   return std::string(literal, N - 1);
 }
 
-class LoadXmlFile : public ::testing::Test {
+class LoadXmlFileTest : public ::testing::Test {
  protected:
   std::filesystem::path write(const std::string& name, const std::string& bytes) {
     const auto path = dir_ / name;
@@ -121,7 +121,7 @@ class LoadXmlFile : public ::testing::Test {
   tallyvane::testing::TempDir dir_;
 };
 
-TEST_F(LoadXmlFile, DecodesByByteOrderMarkOrContent) {
+TEST_F(LoadXmlFileTest, DecodesByByteOrderMarkOrContent) {
   struct {
     const char* name;
     std::string bytes;
@@ -135,40 +135,40 @@ TEST_F(LoadXmlFile, DecodesByByteOrderMarkOrContent) {
   for (const auto& c : cases) {
     Document document;
     std::string error;
-    EXPECT_EQ(loadXmlFile(write("f.xml", c.bytes), document, error), LoadResult::Loaded) << c.name;
-    EXPECT_EQ(findChild(document.root(), "R").text(), "\xC3\xA9") << c.name;
+    EXPECT_EQ(LoadXmlFile(write("f.xml", c.bytes), document, error), LoadResult::Loaded) << c.name;
+    EXPECT_EQ(FindChild(document.root(), "R").text(), "\xC3\xA9") << c.name;
     EXPECT_EQ(error, "") << c.name;
   }
 }
 
-TEST_F(LoadXmlFile, ReportsWhyAFileWasNotLoaded) {
+TEST_F(LoadXmlFileTest, ReportsWhyAFileWasNotLoaded) {
   Document document;
   std::string error;
   const auto missing = dir_ / "missing.xml";
-  EXPECT_EQ(loadXmlFile(missing, document, error), LoadResult::Failed);
+  EXPECT_EQ(LoadXmlFile(missing, document, error), LoadResult::Failed);
   EXPECT_EQ(error, "File does not exist: " + missing.string());
 
   const auto huge = write("huge.xml", "");
   std::filesystem::resize_file(huge, kXmlFileSizeLimit);  // sparse: costs no disk
   error.clear();
-  EXPECT_EQ(loadXmlFile(huge, document, error), LoadResult::Failed);
+  EXPECT_EQ(LoadXmlFile(huge, document, error), LoadResult::Failed);
   EXPECT_EQ(error, "Not enough memory available to load " + huge.string());
 
   error.clear();
-  EXPECT_EQ(loadXmlFile(dir_.path(), document, error), LoadResult::Failed);
+  EXPECT_EQ(LoadXmlFile(dir_.path(), document, error), LoadResult::Failed);
   EXPECT_EQ(error, "Cannot open xml file: " + dir_.path().string());
 }
 
-TEST_F(LoadXmlFile, ParseErrorsStillLoadAndCancelStops) {
+TEST_F(LoadXmlFileTest, ParseErrorsStillLoadAndCancelStops) {
   const auto path = write("bad.xml", "<R><S></R>");
   Document document;
   std::string error;
-  EXPECT_EQ(loadXmlFile(path, document, error), LoadResult::Loaded);
+  EXPECT_EQ(LoadXmlFile(path, document, error), LoadResult::Loaded);
   EXPECT_FALSE(error.empty());
 
   Document untouched;
   error.clear();
-  EXPECT_EQ(loadXmlFile(path, untouched, error, [] { return true; }), LoadResult::Cancelled);
+  EXPECT_EQ(LoadXmlFile(path, untouched, error, [] { return true; }), LoadResult::Cancelled);
   EXPECT_FALSE(untouched.root().firstChild());
 }
 

@@ -36,22 +36,22 @@ std::string StoredFingerprint(store::DataContext& data) {
 TEST(Directory, FingerprintIsSha256OverLiveUrlsWithTheSalt) {
   TestData t;
   EXPECT_EQ(DirectoryFingerprint(t.context()), "");
-  EXPECT_FALSE(isDirectoryTampered(t.context())) << "no row and no institutions";
-  const std::string a = addInstitution(t.context(), Fi("Bank A", "https://a.test/ofx"));
+  EXPECT_FALSE(IsDirectoryTampered(t.context())) << "no row and no institutions";
+  const std::string a = AddInstitution(t.context(), Fi("Bank A", "https://a.test/ofx"));
   ASSERT_FALSE(a.empty());
-  ASSERT_FALSE(addInstitution(t.context(), Fi("Bank B", "https://b.test/ofx")).empty());
-  ASSERT_FALSE(addInstitution(t.context(), Fi("No URL", "")).empty());
+  ASSERT_FALSE(AddInstitution(t.context(), Fi("Bank B", "https://b.test/ofx")).empty());
+  ASSERT_FALSE(AddInstitution(t.context(), Fi("No URL", "")).empty());
   EXPECT_EQ(StoredFingerprint(t.context()), "3e86ca1a4528582e395f5599330df639d097d5903097835472eef6cd0e3de348");
-  EXPECT_FALSE(isDirectoryTampered(t.context()));
+  EXPECT_FALSE(IsDirectoryTampered(t.context()));
 
-  ASSERT_TRUE(deleteInstitution(t.context(), a));
+  ASSERT_TRUE(DeleteInstitution(t.context(), a));
   EXPECT_EQ(StoredFingerprint(t.context()), "fca5803f63baa4c763dcaab34ef10d40c450d5d0f7a9acc432f4b1f5d74a0cc7");
-  EXPECT_FALSE(isDirectoryTampered(t.context())) << "a deletion through the program keeps the seal";
+  EXPECT_FALSE(IsDirectoryTampered(t.context())) << "a deletion through the program keeps the seal";
 }
 
 TEST(Directory, ProtectedColumnsAreStoredEncrypted) {
   TestData t;
-  const std::string id = addInstitution(t.context(), Fi("Bank A", "https://a.test/ofx"));
+  const std::string id = AddInstitution(t.context(), Fi("Bank A", "https://a.test/ofx"));
   for (const char* column : {"FIName", "FIId", "FIOrg", "FIUrl"}) {
     const std::string stored =
         store::QueryFirstText(t.db(), store::FormatSql("SELECT %s FROM FinancialInstitutions WHERE ID = '%Q'", {column, id}));
@@ -67,29 +67,29 @@ TEST(Directory, ProtectedColumnsAreStoredEncrypted) {
 
 TEST(Directory, EditingUrlOutsideTheProgramIsTamperingButNameIsNot) {
   TestData t;
-  const std::string id = addInstitution(t.context(), Fi("Bank A", "https://a.test/ofx"));
-  ASSERT_FALSE(addInstitution(t.context(), Fi("Bank B", "https://b.test/ofx")).empty());
+  const std::string id = AddInstitution(t.context(), Fi("Bank A", "https://a.test/ofx"));
+  ASSERT_FALSE(AddInstitution(t.context(), Fi("Bank B", "https://b.test/ofx")).empty());
   const std::string protectedOther =
       store::QueryFirstText(t.db(), "SELECT FIName FROM FinancialInstitutions WHERE FIName <> '' LIMIT 1 OFFSET 1");
   ASSERT_TRUE(t.db().exec(
       store::FormatSql("UPDATE FinancialInstitutions SET FIName = '%Q' WHERE ID = '%Q'", {protectedOther, id})));
-  EXPECT_FALSE(isDirectoryTampered(t.context()));
+  EXPECT_FALSE(IsDirectoryTampered(t.context()));
   ASSERT_TRUE(t.db().exec(store::FormatSql("UPDATE FinancialInstitutions SET FIUrl = 'https://evil.test/' WHERE ID = '%Q'", {id})));
-  EXPECT_TRUE(isDirectoryTampered(t.context()));
-  ASSERT_TRUE(sealDirectory(t.context()));
-  EXPECT_FALSE(isDirectoryTampered(t.context()));
+  EXPECT_TRUE(IsDirectoryTampered(t.context()));
+  ASSERT_TRUE(SealDirectory(t.context()));
+  EXPECT_FALSE(IsDirectoryTampered(t.context()));
   // Removing the fingerprint row with institutions listed is tampering too.
   ASSERT_TRUE(t.db().exec("DELETE FROM Variables WHERE ID = 'HSFIUL'"));
-  EXPECT_TRUE(isDirectoryTampered(t.context()));
+  EXPECT_TRUE(IsDirectoryTampered(t.context()));
 }
 
 TEST(Directory, ClearRetiresEveryRowAndDropsTheFingerprint) {
   TestData t;
-  ASSERT_FALSE(addInstitution(t.context(), Fi("Bank A", "https://a.test/ofx")).empty());
-  ASSERT_TRUE(clearDirectory(t.context()));
+  ASSERT_FALSE(AddInstitution(t.context(), Fi("Bank A", "https://a.test/ofx")).empty());
+  ASSERT_TRUE(ClearDirectory(t.context()));
   EXPECT_TRUE(ListInstitutions(t.context()).empty());
   EXPECT_EQ(store::QueryFirstText(t.db(), "SELECT COUNT(*) FROM Variables WHERE ID = 'HSFIUL'"), "0");
-  EXPECT_FALSE(isDirectoryTampered(t.context()));
+  EXPECT_FALSE(IsDirectoryTampered(t.context()));
 }
 
 TEST(InstitutionUrl, CheckFollowsTheFormRule) {
@@ -122,7 +122,7 @@ TEST(InstitutionForm, ChecksInOrderWithBalloonsThenAddsSealed) {
   InstitutionForm form;
   form.url = "bad";
   store::Status status = AddInstitutionByHand(t.context(), prompter, form);
-  EXPECT_FALSE(status.ok);
+  EXPECT_FALSE(status.ok());
   EXPECT_EQ(status.field, "name");
   ASSERT_EQ(prompter.shown.size(), 1u);
   EXPECT_EQ(prompter.shown[0].kind, "balloon");
@@ -139,72 +139,72 @@ TEST(InstitutionForm, ChecksInOrderWithBalloonsThenAddsSealed) {
   form.port = "";
   form.bankId = "021000021";
   std::string key;
-  ASSERT_TRUE(AddInstitutionByHand(t.context(), prompter, form, &key).ok);
+  ASSERT_TRUE(AddInstitutionByHand(t.context(), prompter, form, &key).ok());
   const auto fi = LoadInstitution(t.context(), key);
   ASSERT_TRUE(fi);
   EXPECT_EQ(fi->port, 0) << "an empty port reads as 0";
   EXPECT_EQ(fi->bankId, "021000021");
-  EXPECT_FALSE(isDirectoryTampered(t.context()));
+  EXPECT_FALSE(IsDirectoryTampered(t.context()));
 }
 
 TEST(InstitutionForm, HandEntryNeverSealsATamperedDirectory) {
   TestData t;
   RecordingPrompter prompter;
-  ASSERT_FALSE(addInstitution(t.context(), Fi("Bank A", "https://a.test/ofx")).empty());
+  ASSERT_FALSE(AddInstitution(t.context(), Fi("Bank A", "https://a.test/ofx")).empty());
   ASSERT_TRUE(t.db().exec("UPDATE FinancialInstitutions SET FIUrl = 'https://evil.test/'"));
   InstitutionForm form{"Mine", "", "", "https://mine.test/ofx", "443", ""};
-  ASSERT_TRUE(AddInstitutionByHand(t.context(), prompter, form).ok);
+  ASSERT_TRUE(AddInstitutionByHand(t.context(), prompter, form).ok());
   const auto list = ListInstitutions(t.context());
   ASSERT_EQ(list.size(), 1u) << "the changed row is not carried under the new seal";
   EXPECT_EQ(list[0].name, "Mine");
-  EXPECT_FALSE(isDirectoryTampered(t.context()));
+  EXPECT_FALSE(IsDirectoryTampered(t.context()));
 }
 
 TEST(Directory, ListDeleteAsksForTheRestoreWhenTampered) {
   TestData t;
   RecordingPrompter prompter;
   RecordingProgress progress;
-  const std::string a = addInstitution(t.context(), Fi("Bank A", "https://a.test/ofx"));
-  const std::string b = addInstitution(t.context(), Fi("Bank B", "https://b.test/ofx"));
-  ASSERT_TRUE(DeleteInstitutionsFromList(t.context(), {}, {a}, progress, prompter).ok);
+  const std::string a = AddInstitution(t.context(), Fi("Bank A", "https://a.test/ofx"));
+  const std::string b = AddInstitution(t.context(), Fi("Bank B", "https://b.test/ofx"));
+  ASSERT_TRUE(DeleteInstitutionsFromList(t.context(), {}, {a}, progress, prompter).ok());
   EXPECT_TRUE(prompter.shown.empty());
   EXPECT_EQ(ListInstitutions(t.context()).size(), 1u);
-  EXPECT_FALSE(isDirectoryTampered(t.context()));
+  EXPECT_FALSE(IsDirectoryTampered(t.context()));
 
   ASSERT_TRUE(t.db().exec("UPDATE FinancialInstitutions SET FIUrl = 'https://evil.test/' WHERE Deleted = 0"));
   const store::Status declined = DeleteInstitutionsFromList(t.context(), {}, {b}, progress, prompter);
-  EXPECT_TRUE(declined.declined);
+  EXPECT_TRUE(declined.declined());
   EXPECT_EQ(prompter.shown.back().title, "Financial Institution data corrupted");
   EXPECT_EQ(ListInstitutions(t.context()).size(), 1u);
-  EXPECT_TRUE(isDirectoryTampered(t.context())) << "a refused delete does not reseal the changed row";
+  EXPECT_TRUE(IsDirectoryTampered(t.context())) << "a refused delete does not reseal the changed row";
 }
 
 TEST(Directory, CopyFromTemplateReplacesRowsByItsRules) {
   TestData t;
   TestData source;
-  ASSERT_FALSE(addInstitution(t.context(), Fi("Old", "https://old.test/")).empty());
-  ASSERT_FALSE(addInstitution(source.context(), Fi("Kept", "https://kept.test/")).empty());
+  ASSERT_FALSE(AddInstitution(t.context(), Fi("Old", "https://old.test/")).empty());
+  ASSERT_FALSE(AddInstitution(source.context(), Fi("Kept", "https://kept.test/")).empty());
   Institution old = Fi("Too old", "https://v1.test/");
   old.ofxVersion = 16;
-  ASSERT_FALSE(addInstitution(source.context(), old).empty());
-  const std::string gone = addInstitution(source.context(), Fi("Deleted", "https://gone.test/"));
-  ASSERT_TRUE(deleteInstitution(source.context(), gone));
+  ASSERT_FALSE(AddInstitution(source.context(), old).empty());
+  const std::string gone = AddInstitution(source.context(), Fi("Deleted", "https://gone.test/"));
+  ASSERT_TRUE(DeleteInstitution(source.context(), gone));
   // A plain row written before protection, without a version or a port.
   ASSERT_TRUE(source.db().exec("INSERT INTO FinancialInstitutions (ID, FIName, FIId, FIOrg, FIUrl, BankID, Deleted) "
                                "VALUES (900, 'Plain', '7', 'P', 'https://plain.test/', '', 0)"));
   source.context().close();
 
-  ASSERT_TRUE(copyDirectoryFromTemplate(t.context(), source.paths().dataFile()));
+  ASSERT_TRUE(CopyDirectoryFromTemplate(t.context(), source.paths().dataFile()));
   const auto list = ListInstitutions(t.context());
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].name, "Kept");
   EXPECT_EQ(list[1].name, "Plain");
   EXPECT_EQ(list[1].url, "https://plain.test/");
   EXPECT_EQ(list[1].port, 443);
-  EXPECT_TRUE(isDirectoryTampered(t.context())) << "the update seals after the copy";
-  ASSERT_TRUE(sealDirectory(t.context()));
-  EXPECT_FALSE(isDirectoryTampered(t.context()));
-  EXPECT_FALSE(copyDirectoryFromTemplate(t.context(), t.paths().dataDir / "missing.vdb"));
+  EXPECT_TRUE(IsDirectoryTampered(t.context())) << "the update seals after the copy";
+  ASSERT_TRUE(SealDirectory(t.context()));
+  EXPECT_FALSE(IsDirectoryTampered(t.context()));
+  EXPECT_FALSE(CopyDirectoryFromTemplate(t.context(), t.paths().dataDir / "missing.vdb"));
 }
 
 TEST(InstitutionChoices, ListNamesOrOffersTheDownload) {
@@ -219,7 +219,7 @@ TEST(InstitutionChoices, ListNamesOrOffersTheDownload) {
   };
   EXPECT_EQ(labels(), (std::vector<std::string>{"Select one", "Add new Financial Institution",
                                                 "Download Financial Institutions"}));
-  const std::string id = addInstitution(t.context(), Fi("Bank A", "https://a.test/ofx"));
+  const std::string id = AddInstitution(t.context(), Fi("Bank A", "https://a.test/ofx"));
   EXPECT_EQ(labels(), (std::vector<std::string>{"Select one", "Add new Financial Institution", "Bank A"}));
 
   // Tampered and the restore declined: nothing is listed and the form is told.
@@ -232,7 +232,7 @@ TEST(InstitutionChoices, ListNamesOrOffersTheDownload) {
 
   ChooseInstitutionEntry(t.context(), settings, ChoiceKind::AddNew, progress, prompter);
   EXPECT_TRUE(ListInstitutions(t.context()).empty()) << "adding by hand to a tampered directory clears it first";
-  EXPECT_FALSE(isDirectoryTampered(t.context()));
+  EXPECT_FALSE(IsDirectoryTampered(t.context()));
 }
 
 // ---- Download from a loopback directory service ----
@@ -273,11 +273,11 @@ TEST_F(DirectoryDownload, RestoreRetiresHandAddedRowsAndSealsTheDownload) {
   options.docs = docs_.path();
   TestServer server(options);
   ASSERT_TRUE(server.running());
-  ASSERT_FALSE(addInstitution(t_.context(), Fi("By hand", "https://hand.test/")).empty());
+  ASSERT_FALSE(AddInstitution(t_.context(), Fi("By hand", "https://hand.test/")).empty());
 
   RecordingProgress progress;
   std::vector<std::string> trace;
-  const DownloadResult result = restoreDirectory(t_.context(), Settings(server), progress, prompter_,
+  const DownloadResult result = RestoreDirectory(t_.context(), Settings(server), progress, prompter_,
                                                  [&](std::string_view line) { trace.emplace_back(line); });
   EXPECT_EQ(result, DownloadResult::Done);
   const auto list = ListInstitutions(t_.context());
@@ -289,7 +289,7 @@ TEST_F(DirectoryDownload, RestoreRetiresHandAddedRowsAndSealsTheDownload) {
   EXPECT_EQ(list[0].port, 443);
   EXPECT_EQ(list[1].name, "Third & Co");
   EXPECT_EQ(list[1].fid, "");
-  EXPECT_FALSE(isDirectoryTampered(t_.context()));
+  EXPECT_FALSE(IsDirectoryTampered(t_.context()));
   EXPECT_TRUE(prompter_.shown.empty());
 
   EXPECT_EQ(progress.titles, (std::vector<std::string>{"Download and Import Financial Institution Data",
@@ -318,11 +318,11 @@ TEST_F(DirectoryDownload, CancelHalfWayKeepsTheRowsFetchedSoFarSealed) {
   ASSERT_TRUE(server.running());
   // Cancel once the second institution's name was shown, before the third.
   RecordingProgress progress(4);
-  EXPECT_EQ(restoreDirectory(t_.context(), Settings(server), progress, prompter_), DownloadResult::Cancelled);
+  EXPECT_EQ(RestoreDirectory(t_.context(), Settings(server), progress, prompter_), DownloadResult::Cancelled);
   const auto list = ListInstitutions(t_.context());
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].name, "First Bank");
-  EXPECT_FALSE(isDirectoryTampered(t_.context()));
+  EXPECT_FALSE(IsDirectoryTampered(t_.context()));
 }
 
 TEST_F(DirectoryDownload, FailuresAreReportedInWords) {
@@ -345,7 +345,7 @@ TEST_F(DirectoryDownload, FailuresAreReportedInWords) {
     ASSERT_TRUE(server.running());
     RecordingPrompter prompter;
     RecordingProgress progress;
-    EXPECT_EQ(downloadDirectory(t_.context(), Settings(server), progress, prompter), DownloadResult::Failed) << c.name;
+    EXPECT_EQ(DownloadDirectory(t_.context(), Settings(server), progress, prompter), DownloadResult::Failed) << c.name;
     ASSERT_EQ(prompter.shown.size(), 1u) << c.name;
     EXPECT_TRUE(prompter.shown[0].text.starts_with(c.message)) << c.name << ": " << prompter.shown[0].text;
     EXPECT_FALSE(std::filesystem::exists(t_.paths().dataDir / "FIList.xml")) << c.name;
@@ -358,9 +358,9 @@ TEST_F(DirectoryDownload, CertificateRefusalIsAFailedDownloadThatSaysWhy) {
     const char* cert;
     std::string_view reason;
   } cases[] = {
-      {"untrusted", kCertificateUntrusted},
-      {"expired", kCertificateExpired},
-      {"wronghost", kCertificateWrongHost},
+      {"untrusted", net::kCertificateUntrusted},
+      {"expired", net::kCertificateExpired},
+      {"wronghost", net::kCertificateWrongHost},
   };
   for (const auto& c : cases) {
     ServerOptions options;
@@ -370,7 +370,7 @@ TEST_F(DirectoryDownload, CertificateRefusalIsAFailedDownloadThatSaysWhy) {
     ASSERT_TRUE(server.running());
     RecordingPrompter prompter;
     RecordingProgress progress;
-    EXPECT_EQ(downloadDirectory(t_.context(), Settings(server), progress, prompter), DownloadResult::Failed) << c.cert;
+    EXPECT_EQ(DownloadDirectory(t_.context(), Settings(server), progress, prompter), DownloadResult::Failed) << c.cert;
     EXPECT_TRUE(server.requests().empty()) << c.cert;
     ASSERT_EQ(prompter.shown.size(), 1u) << c.cert;
     EXPECT_EQ(prompter.shown[0].text, "Financial institution list could not be downloaded.\n\n" + std::string(c.reason))
@@ -384,14 +384,14 @@ TEST_F(DirectoryDownload, OfferRestoreRunsTheRestoreOnlyWhenAsked) {
   options.docs = docs_.path();
   TestServer server(options);
   ASSERT_TRUE(server.running());
-  ASSERT_FALSE(addInstitution(t_.context(), Fi("By hand", "https://hand.test/")).empty());
+  ASSERT_FALSE(AddInstitution(t_.context(), Fi("By hand", "https://hand.test/")).empty());
   ASSERT_TRUE(t_.db().exec("UPDATE FinancialInstitutions SET FIUrl = 'https://evil.test/'"));
   RecordingProgress progress;
   EXPECT_FALSE(CheckDirectoryIntegrity(t_.context(), Settings(server), progress, prompter_));
-  EXPECT_TRUE(isDirectoryTampered(t_.context())) << "Cancel leaves everything unchanged";
+  EXPECT_TRUE(IsDirectoryTampered(t_.context())) << "Cancel leaves everything unchanged";
   prompter_.answer("Restore Financial Institutions");
   EXPECT_TRUE(CheckDirectoryIntegrity(t_.context(), Settings(server), progress, prompter_));
-  EXPECT_FALSE(isDirectoryTampered(t_.context()));
+  EXPECT_FALSE(IsDirectoryTampered(t_.context()));
   EXPECT_EQ(ListInstitutions(t_.context()).size(), 2u);
 }
 

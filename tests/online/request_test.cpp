@@ -73,7 +73,7 @@ TEST(RequestText, BankRequestIsExact) {
                            "<BANKID>021000021<ACCTID>987654\r\n<ACCTTYPE>CHECKING\r\n</BANKACCTFROM>\r\n<INCTRAN>\r\n"
                            "<DTSTART>20260115000000\r\n<DTEND>20260315123456\r\n<INCLUDE>Y\r\n</INCTRAN>\r\n"
                            "</STMTRQ>\r\n</STMTTRNRQ>\r\n</BANKMSGSRQV1>\r\n</OFX>\r\n";
-  EXPECT_EQ(buildBankRequest(SampleRequest()), Http("ofx.bank.test:443", body));
+  EXPECT_EQ(BuildBankRequest(SampleRequest()), Http("ofx.bank.test:443", body));
 }
 
 TEST(RequestText, CreditCardRequestHasNoTransactionUid) {
@@ -83,13 +83,13 @@ TEST(RequestText, CreditCardRequestHasNoTransactionUid) {
                            "</CCACCTFROM>\r\n<INCTRAN>\r\n<DTSTART>20260115000000\r\n<DTEND>20260315123456\r\n"
                            "<INCLUDE>Y\r\n</INCTRAN>\r\n</CCSTMTRQ>\r\n</CCSTMTTRNRQ>\r\n</CREDITCARDMSGSRQV1>\r\n"
                            "</OFX>\r\n";
-  EXPECT_EQ(buildCreditCardRequest(SampleRequest()), Http("ofx.bank.test:443", body));
+  EXPECT_EQ(BuildCreditCardRequest(SampleRequest()), Http("ofx.bank.test:443", body));
 }
 
 TEST(RequestText, HostHeaderKeepsTheUrlsOwnPort) {
   OfxRequestData data = SampleRequest();
   data.host = "127.0.0.1:8443";
-  const std::string text = buildBankRequest(data);
+  const std::string text = BuildBankRequest(data);
   EXPECT_NE(text.find("\r\nHost: 127.0.0.1:8443\r\n"), std::string::npos);
   EXPECT_EQ(text.find(":8443:443"), std::string::npos);
 }
@@ -97,7 +97,7 @@ TEST(RequestText, HostHeaderKeepsTheUrlsOwnPort) {
 TEST(RequestText, ValuesAreCutTo259Characters) {
   OfxRequestData data = SampleRequest();
   data.userId = std::string(300, 'u');
-  const std::string text = buildBankRequest(data);
+  const std::string text = BuildBankRequest(data);
   EXPECT_NE(text.find("<USERID>" + std::string(259, 'u') + "\r\n"), std::string::npos);
 }
 

@@ -66,11 +66,11 @@ class Retrieval : public ::testing::Test {
     fi.fid = "4321";
     fi.org = "LOOP";
     fi.url = url;
-    institution_ = addInstitution(t_.context(), fi);
+    institution_ = AddInstitution(t_.context(), fi);
     ASSERT_FALSE(institution_.empty());
     for (ledger::AccountKey account : {kChecking, kCreditCard}) {
       store::AccountSecrets secrets{institution_, "021000021", "55501234", "jdoe", password};
-      ASSERT_TRUE(store::writeAccountSecrets(t_.db(), std::to_string(account), secrets));
+      ASSERT_TRUE(store::WriteAccountSecrets(t_.db(), std::to_string(account), secrets));
     }
   }
 
@@ -134,7 +134,7 @@ TEST_F(Retrieval, ServerReceivesTheExactBankRequest) {
   expected.start = "20261010083000";  // two months back, same time of day
   expected.end = "20261210083000";
   expected.clientTime = clock_.now();
-  const std::string wanted = buildBankRequest(expected);
+  const std::string wanted = BuildBankRequest(expected);
   EXPECT_EQ(Body(got), Body(wanted));
   EXPECT_TRUE(got.starts_with("POST /cgi/ofx HTTP/1.1\r\n")) << got;
   for (const std::string& header :
@@ -193,7 +193,7 @@ TEST_F(Retrieval, SignOnCodesBecomeMessagesAndNothingIsReviewed) {
     options.response = OfxResponse(c.status, Transaction("20261201", "-1.00", "X", "Shop"));
     TestServer server(options);
     ASSERT_TRUE(server.running());
-    ASSERT_TRUE(clearDirectory(t_.context()));
+    ASSERT_TRUE(ClearDirectory(t_.context()));
     SetUpAccounts(server.base() + "/ofx");
     prompter_.shown.clear();
     reviewed_.clear();
@@ -249,9 +249,9 @@ TEST_F(Retrieval, UntrustedExpiredOrWrongHostCertificateSendsNothingAndSaysWhy) 
     const char* cert;
     std::string_view reason;
   } cases[] = {
-      {"untrusted", kCertificateUntrusted},
-      {"expired", kCertificateExpired},
-      {"wronghost", kCertificateWrongHost},
+      {"untrusted", net::kCertificateUntrusted},
+      {"expired", net::kCertificateExpired},
+      {"wronghost", net::kCertificateWrongHost},
   };
   for (const auto& c : cases) {
     ServerOptions options;
@@ -265,7 +265,7 @@ TEST_F(Retrieval, UntrustedExpiredOrWrongHostCertificateSendsNothingAndSaysWhy) 
     ExchangeResponse response;
     ExchangeOptions exchange;
     exchange.caFile = TestPki::Get().caFile().string();
-    EXPECT_EQ(exchangeOfx(request, progress, response, exchange), ExchangeResult::Failed) << c.cert;
+    EXPECT_EQ(ExchangeOfx(request, progress, response, exchange), ExchangeResult::Failed) << c.cert;
     EXPECT_EQ(response.refusal, c.reason) << c.cert;
     EXPECT_TRUE(server.requests().empty()) << c.cert;
 
@@ -313,7 +313,7 @@ TEST_F(Retrieval, SlowServerEndsAtItsLimitAndCancelEndsAtOnce) {
     exchange.limits.bodyPieceMs = 800;
     ExchangeResponse response;
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(exchangeOfx(request, progress, response, exchange), c.result) << c.name;
+    EXPECT_EQ(ExchangeOfx(request, progress, response, exchange), c.result) << c.name;
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(6)) << c.name;
     EXPECT_EQ(server.requests().size(), 1u) << c.name;
   }
@@ -352,7 +352,7 @@ TEST_F(Retrieval, TheCancelRequestIsAskedForOftenWhileTheServerWaits) {
   ExchangeOptions exchange;
   exchange.caFile = TestPki::Get().caFile().string();
   ExchangeResponse response;
-  EXPECT_EQ(exchangeOfx(request, progress, response, exchange), ExchangeResult::Cancelled);
+  EXPECT_EQ(ExchangeOfx(request, progress, response, exchange), ExchangeResult::Cancelled);
   EXPECT_LT(progress.largestGap(), std::chrono::milliseconds(250));
 }
 
@@ -388,7 +388,7 @@ TEST_F(Retrieval, ReviewCommitSetsLastRetrieved) {
     import::ImportReview review = import::ImportReview::Open(t_.context(), kChecking, statement, prompter_);
     EXPECT_EQ(review.rows().size(), 2u);
     store::NullProgress quiet;
-    EXPECT_TRUE(review.commit(quiet, prompter_).ok);
+    EXPECT_TRUE(review.commit(quiet, prompter_).ok());
   };
   EXPECT_EQ(RunRetrieval(t_.context(), kChecking, ports), RetrieveOutcome::Reviewed);
   EXPECT_EQ(LastRetrieved(kChecking), "2026-12-10");
@@ -414,7 +414,7 @@ TEST_F(Retrieval, SetUpQuestionsComeInOrder) {
       {{institution_, "", "n", "u", "p"}, "Routing Number" + tail},
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(store::writeAccountSecrets(t_.db(), "3", c.secrets));
+    ASSERT_TRUE(store::WriteAccountSecrets(t_.db(), "3", c.secrets));
     prompter_.shown.clear();
     EXPECT_EQ(Retrieve(kCreditCard), RetrieveOutcome::Declined) << c.text;
     ASSERT_EQ(prompter_.shown.size(), 1u);
@@ -442,7 +442,7 @@ TEST_F(Retrieval, PasswordIsAskedEachTimeAndNeverStored) {
   EXPECT_EQ(passwordPrompts_.size(), 3u) << "an empty answer asks again";
   ASSERT_EQ(server.requests().size(), 1u);
   EXPECT_NE(server.requests()[0].find("<USERPASS>typed-secret\r\n"), std::string::npos);
-  EXPECT_EQ(store::readAccountSecrets(t_.db(), "1").values.password, "");
+  EXPECT_EQ(store::ReadAccountSecrets(t_.db(), "1").values.password, "");
 
   typedPasswords_ = {"again"};
   EXPECT_EQ(Retrieve(), RetrieveOutcome::Reviewed);
@@ -467,12 +467,12 @@ TEST_F(Retrieval, StartChecksTheDirectoryFirst) {
   EXPECT_TRUE(server.requests().empty());
 
   // Sealed again: the set-up question loops through the account form.
-  ASSERT_TRUE(sealDirectory(t_.context()));
-  ASSERT_TRUE(store::writeAccountSecrets(t_.db(), "1", {institution_, "021000021", "55501234", "", kPassword}));
+  ASSERT_TRUE(SealDirectory(t_.context()));
+  ASSERT_TRUE(store::WriteAccountSecrets(t_.db(), "1", {institution_, "021000021", "55501234", "", kPassword}));
   prompter_.answer("Set Up Now");
   EXPECT_EQ(StartRetrieval(t_.context(), t_.settings(), kChecking, ports, [&] {
               ++edits;
-              return store::writeAccountSecrets(t_.db(), "1", {institution_, "021000021", "55501234", "jdoe", kPassword});
+              return store::WriteAccountSecrets(t_.db(), "1", {institution_, "021000021", "55501234", "jdoe", kPassword});
             }),
             RetrieveOutcome::Reviewed);
   EXPECT_EQ(edits, 1);

@@ -17,15 +17,15 @@ class BudgetTest : public PlanningTest {
                    bool warn = false) {
     NewBudgetWizard wizard = NewBudgetWizard::Open(data());
     wizard.name = name;
-    EXPECT_TRUE(wizard.checkName(data()).ok);
-    EXPECT_TRUE(wizard.accounts.leave().ok);
+    EXPECT_TRUE(wizard.checkName(data()).ok());
+    EXPECT_TRUE(wizard.accounts.leave().ok());
     for (const auto& [category, text] : amounts) {
       BudgetPlanPage& page = IsIncome(category) ? wizard.income : wizard.expenses;
-      EXPECT_TRUE(page.setAmountText(data().regional(), category, text).ok);
+      EXPECT_TRUE(page.setAmountText(data().regional(), category, text).ok());
     }
     wizard.expenses.setWarn(warn);
     BudgetKey key = 0;
-    EXPECT_TRUE(wizard.finish(data(), prompter_, &key).ok);
+    EXPECT_TRUE(wizard.finish(data(), prompter_, &key).ok());
     return key;
   }
 
@@ -113,7 +113,7 @@ TEST_F(BudgetTest, PageSavingTouchesOnlyChangedEntries) {
   auto sheet = BudgetPropertySheet::Open(data(), budget);
   ASSERT_TRUE(sheet.has_value());
   sheet->expenses.show();
-  ASSERT_TRUE(sheet->expenses.setAmountText(data().regional(), kRent, "950").ok);
+  ASSERT_TRUE(sheet->expenses.setAmountText(data().regional(), kRent, "950").ok());
   const Status bad = sheet->expenses.setAmountText(data().regional(), kRent, "nine");
   EXPECT_EQ(bad.message, "Please enter a valid amount.");
   EXPECT_EQ(Entry(sheet->expenses, kRent)->amount, Money(95000));
@@ -121,9 +121,9 @@ TEST_F(BudgetTest, PageSavingTouchesOnlyChangedEntries) {
   // stores a zero.
   sheet->expenses.clear({kGroceries, 9});
   // The incomes tab is changed but never shown: it saves nothing.
-  ASSERT_TRUE(sheet->incomes.setAmountText(data().regional(), kSalary, "1").ok);
+  ASSERT_TRUE(sheet->incomes.setAmountText(data().regional(), kSalary, "1").ok());
   sheet->expenses.setWarn(true);
-  ASSERT_TRUE(sheet->ok(data(), prompter_).ok);
+  ASSERT_TRUE(sheet->ok(data(), prompter_).ok());
   EXPECT_EQ(Rows(budget), "3=0 9=0 21=5500 23=95000 ");
   EXPECT_TRUE(BudgetWarns(data(), budget));
 }
@@ -138,7 +138,7 @@ TEST_F(BudgetTest, AccountsPageNeedsOneAccountAndSavesOnlyChanges) {
   EXPECT_EQ(none.message, "Please select at least one account to budget.");
   EXPECT_EQ(BudgetAccounts(data(), budget), (std::vector<AccountKey>{1, 2, 3}));
   sheet->accounts.setChecked(kSavings, true);
-  ASSERT_TRUE(sheet->ok(data(), prompter_).ok);
+  ASSERT_TRUE(sheet->ok(data(), prompter_).ok());
   EXPECT_EQ(BudgetAccounts(data(), budget), (std::vector<AccountKey>{2}));
 }
 
@@ -151,12 +151,12 @@ TEST_F(BudgetTest, WizardChecksTheNameAndWarnsWhenExpensesExceedIncome) {
   EXPECT_EQ(wizard.checkName(data()).message,
             "The budget name already exists. Please type a different budget name.");
   wizard.name = "Lean";
-  ASSERT_TRUE(wizard.checkName(data()).ok);
-  ASSERT_TRUE(wizard.income.setAmountText(data().regional(), kSalary, "100").ok);
-  ASSERT_TRUE(wizard.expenses.setAmountText(data().regional(), kRent, "100.01").ok);
+  ASSERT_TRUE(wizard.checkName(data()).ok());
+  ASSERT_TRUE(wizard.income.setAmountText(data().regional(), kSalary, "100").ok());
+  ASSERT_TRUE(wizard.expenses.setAmountText(data().regional(), kRent, "100.01").ok());
   prompter_.shown.clear();
   BudgetKey key = 0;
-  ASSERT_TRUE(wizard.finish(data(), prompter_, &key).ok);
+  ASSERT_TRUE(wizard.finish(data(), prompter_, &key).ok());
   ASSERT_EQ(prompter_.shown.size(), 1u);
   EXPECT_EQ(prompter_.shown[0].title, "New Budget");
   EXPECT_EQ(prompter_.shown[0].text, "Warning - your monthly expenses have exceeded your monthly income.");
@@ -167,9 +167,9 @@ TEST_F(BudgetTest, PropertySheetTotalsUseStoredRowsForTabsNotShown) {
   const BudgetKey budget = Create("Plan", {{kSalary, "1000"}, {kRent, "900"}});
   auto sheet = BudgetPropertySheet::Open(data(), budget);
   sheet->expenses.show();
-  ASSERT_TRUE(sheet->expenses.setAmountText(data().regional(), kRent, "1000.01").ok);
+  ASSERT_TRUE(sheet->expenses.setAmountText(data().regional(), kRent, "1000.01").ok());
   prompter_.shown.clear();
-  ASSERT_TRUE(sheet->ok(data(), prompter_).ok);
+  ASSERT_TRUE(sheet->ok(data(), prompter_).ok());
   ASSERT_EQ(prompter_.shown.size(), 1u);
   EXPECT_EQ(prompter_.shown[0].title, "Edit Budget");
   EXPECT_EQ(StoredBudgetTotal(data(), budget, false), Money(100000));
@@ -194,7 +194,7 @@ TEST_F(BudgetTest, RenameTrimsAndRefusesEmptyAndTakenNamesIncludingItsOwn) {
     EXPECT_EQ(status.title, "Rename budget");
   }
   ASSERT_TRUE(UpdateBudget(data(), budget, "Plan", true));
-  ASSERT_TRUE(RenameBudget(data(), budget, "  Renamed ").ok);
+  ASSERT_TRUE(RenameBudget(data(), budget, "  Renamed ").ok());
   EXPECT_EQ(BudgetListLines(data())[1].name, "Renamed");
   EXPECT_TRUE(BudgetWarns(data(), budget));  // kept through the rename
 }
@@ -206,11 +206,11 @@ TEST_F(BudgetTest, DeleteAsksAndListIsSortedByName) {
   std::vector<std::string> names;
   for (const BudgetListLine& line : BudgetListLines(data())) names.push_back(line.name);
   EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "beta", "gamma"}));
-  EXPECT_TRUE(DeleteBudgetsFromList(data(), {b}, prompter_).declined);
+  EXPECT_TRUE(DeleteBudgetsFromList(data(), {b}, prompter_).declined());
   EXPECT_EQ(prompter_.shown.back().text, "Are you sure that you would like to delete the selected budget?");
   EXPECT_EQ(prompter_.shown.back().title, "Delete budget");
   prompter_.answer("Delete");
-  ASSERT_TRUE(DeleteBudgetsFromList(data(), {b}, prompter_).ok);
+  ASSERT_TRUE(DeleteBudgetsFromList(data(), {b}, prompter_).ok());
   EXPECT_EQ(BudgetListLines(data()).size(), 2u);
 }
 
@@ -238,21 +238,21 @@ TEST_F(BudgetTest, EntryWarnsFromTheWizardsTablesOnlyAboveTheAmount) {
 
 TEST_F(BudgetTest, DeleteOfAnEnteredAmountAsksFirst) {
   BudgetPlanPage page = BudgetPlanPage::Open(data(), std::nullopt, true);
-  ASSERT_TRUE(page.setAmountText(data().regional(), kRent, "900").ok);
+  ASSERT_TRUE(page.setAmountText(data().regional(), kRent, "900").ok());
   // Declined: the line just entered stays.
   prompter_.answer("Cancel");
-  EXPECT_TRUE(page.clearAsked({kRent}, data().regional(), prompter_).declined);
+  EXPECT_TRUE(page.clearAsked({kRent}, data().regional(), prompter_).declined());
   ASSERT_FALSE(prompter_.shown.empty());
   EXPECT_EQ(prompter_.shown.back().title, "Delete Budget Amounts");
   EXPECT_EQ(prompter_.shown.back().text, "Set the amounts of the selected categories to $0.00?");
   EXPECT_EQ(prompter_.shown.back().buttons, (std::vector<std::string>{"Delete", "Cancel"}));
   EXPECT_EQ(Entry(page, kRent)->amount, Money(90000));
   prompter_.answer("Delete");
-  EXPECT_TRUE(page.clearAsked({kRent}, data().regional(), prompter_).ok);
+  EXPECT_TRUE(page.clearAsked({kRent}, data().regional(), prompter_).ok());
   EXPECT_EQ(Entry(page, kRent)->amount, Money());
   // Lines already at zero go without a question.
   const std::size_t asked = prompter_.shown.size();
-  EXPECT_TRUE(page.clearAsked({kGroceries}, data().regional(), prompter_).ok);
+  EXPECT_TRUE(page.clearAsked({kGroceries}, data().regional(), prompter_).ok());
   EXPECT_EQ(prompter_.shown.size(), asked);
   EXPECT_TRUE(Entry(page, kGroceries)->touched);
 }

@@ -27,7 +27,7 @@ class InvestmentTest : public PlanningTest {
 
   InvestmentKey Enter(const InvestmentForm& form) {
     const InvestmentEntryResult result = EnterInvestment(data(), form, prompter_);
-    EXPECT_TRUE(result.status.ok) << result.status.message;
+    EXPECT_TRUE(result.status.ok()) << result.status.message;
     return result.key.value_or(0);
   }
 
@@ -177,9 +177,9 @@ TEST_F(InvestmentTest, SearchMatchesSecurityAndTotalAndNeverARetiredRow) {
 
 TEST_F(InvestmentTest, SecurityFormAndUniqueNames) {
   SecurityKey a = 0;
-  ASSERT_TRUE(SaveSecurity(data(), {std::nullopt, "Acme", "ACM", "12.50"}, &a).ok);
+  ASSERT_TRUE(SaveSecurity(data(), {std::nullopt, "Acme", "ACM", "12.50"}, &a).ok());
   SecurityKey b = 0;
-  ASSERT_TRUE(SaveSecurity(data(), {std::nullopt, "Bolt", "BLT", ""}, &b).ok);
+  ASSERT_TRUE(SaveSecurity(data(), {std::nullopt, "Bolt", "BLT", ""}, &b).ok());
   const Status empty = SaveSecurity(data(), {std::nullopt, " ", "", ""});
   EXPECT_EQ(empty.message, "Please enter a name for this security.");
   EXPECT_EQ(empty.title, "Security name required");
@@ -202,7 +202,7 @@ TEST_F(InvestmentTest, SecurityFormAndUniqueNames) {
   EXPECT_EQ(none.status.title, "Find the security");
 
   prompter_.answer("Delete");
-  ASSERT_TRUE(DeleteSecuritiesFromList(data(), {a}, prompter_).ok);
+  ASSERT_TRUE(DeleteSecuritiesFromList(data(), {a}, prompter_).ok());
   EXPECT_EQ(prompter_.shown.back().title, "Delete security");
   // The name is free again; rows naming the old one keep its key.
   EXPECT_TRUE(AddSecurity(data(), "Acme", "", Money()).has_value());
@@ -244,7 +244,7 @@ class InvestmentScheduleTest : public InvestmentTest {
 };
 
 TEST_F(InvestmentScheduleTest, ListNeedsAnInvestmentAccount) {
-  EXPECT_TRUE(CheckInvestmentScheduleList(data()).ok);
+  EXPECT_TRUE(CheckInvestmentScheduleList(data()).ok());
   ASSERT_TRUE(db().exec(store::FormatSql("UPDATE Accounts SET Deleted = 1 WHERE ID = %d", {broker_})));
   const Status status = CheckInvestmentScheduleList(data());
   EXPECT_EQ(status.message,
@@ -288,13 +288,13 @@ TEST_F(InvestmentScheduleTest, FormChecksInOrder) {
   EXPECT_EQ(Number("SELECT COUNT(*) FROM ScheduledInvestments"), 0);
   // The largest cost a 32-bit column holds passes.
   InvestmentScheduleKey key = 0;
-  ASSERT_TRUE(SaveInvestmentSchedule(data(), ScheduleForm("1", "21474836.47", "", ""), &key).ok);
+  ASSERT_TRUE(SaveInvestmentSchedule(data(), ScheduleForm("1", "21474836.47", "", ""), &key).ok());
   EXPECT_EQ(Text("SELECT Cost FROM ScheduledInvestments WHERE ID = " + std::to_string(key)), "-2147483647");
 }
 
 TEST_F(InvestmentScheduleTest, PostedBuyEntersTheStoredSignsAndMovesOn) {
   InvestmentScheduleKey key = 0;
-  ASSERT_TRUE(SaveInvestmentSchedule(data(), ScheduleForm("10", "25.00", "9.95", ""), &key).ok);
+  ASSERT_TRUE(SaveInvestmentSchedule(data(), ScheduleForm("10", "25.00", "9.95", ""), &key).ok());
   const auto lines = InvestmentScheduleLines(data(), ScheduleView::Active, true);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].accountName, "Broker");
@@ -324,13 +324,13 @@ TEST_F(InvestmentScheduleTest, PostingManyIsAllOrNothing) {
   std::vector<InvestmentScheduleKey> keys;
   for (int i = 0; i < 3; ++i) {
     InvestmentScheduleKey key = 0;
-    ASSERT_TRUE(SaveInvestmentSchedule(data(), ScheduleForm("1", "1", "", ""), &key).ok);
+    ASSERT_TRUE(SaveInvestmentSchedule(data(), ScheduleForm("1", "1", "", ""), &key).ok());
     keys.push_back(key);
   }
   const std::string before = Snapshot();
   Fault(store::FormatSql("BEFORE UPDATE ON ScheduledInvestments WHEN OLD.ID = %d", {keys[2]}));
   const InvestmentPostResult result = PostScheduledInvestments(data(), keys);
-  EXPECT_FALSE(result.status.ok);
+  EXPECT_FALSE(result.status.ok());
   EXPECT_EQ(Snapshot(), before);
 }
 

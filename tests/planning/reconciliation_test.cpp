@@ -17,7 +17,7 @@ class ReconciliationTest : public PlanningTest {
     if (!statementDate.empty()) form->statementDate = statementDate;
     if (!openingDate.empty()) form->openingDate = openingDate;
     StartResult started = StartReconciliation(data(), *form);
-    EXPECT_TRUE(started.status.ok) << started.status.message;
+    EXPECT_TRUE(started.status.ok()) << started.status.message;
     return std::move(*started.reconciliation);
   }
 
@@ -102,8 +102,8 @@ TEST_P(AssetAnswerTest, FinishesByTheAnswer) {
   EXPECT_EQ(s.difference, Money(c.difference));
   if (*c.answer != '\0') prompter_.answer(c.answer);
 
-  const FinishResult f = r.FinishReconciliation(prompter_);
-  ASSERT_TRUE(f.status.ok) << f.status.message;
+  const FinishResult f = r.finishReconciliation(prompter_);
+  ASSERT_TRUE(f.status.ok()) << f.status.message;
   EXPECT_EQ(f.outcome, c.outcome);
   EXPECT_TRUE(r.finished());
   if (*c.answer == '\0') {
@@ -160,14 +160,14 @@ TEST_F(ReconciliationTest, CancelLeavesEverythingAndTheReconciliationOpen) {
   TickAll(r);
   const std::string before = Snapshot();
   prompter_.answer("Cancel");
-  const FinishResult f = r.FinishReconciliation(prompter_);
-  EXPECT_TRUE(f.status.declined);
+  const FinishResult f = r.finishReconciliation(prompter_);
+  EXPECT_TRUE(f.status.declined());
   EXPECT_EQ(f.outcome, FinishOutcome::Cancelled);
   EXPECT_FALSE(r.finished());
   EXPECT_EQ(Snapshot(), before);
   // Still open: it can be finished after all.
   prompter_.answer("Reconcile");
-  EXPECT_EQ(r.FinishReconciliation(prompter_).outcome, FinishOutcome::Reconciled);
+  EXPECT_EQ(r.finishReconciliation(prompter_).outcome, FinishOutcome::Reconciled);
 }
 
 TEST_F(ReconciliationTest, CardChargeRaisesTheBalanceAndABalancingPurchaseIsNegative) {
@@ -176,10 +176,10 @@ TEST_F(ReconciliationTest, CardChargeRaisesTheBalanceAndABalancingPurchaseIsNega
   EXPECT_EQ(r.paymentTitle(), "Charge");
   EXPECT_EQ(r.summary().openingBalance, Money(0));
   ASSERT_TRUE(r.tick(charge));
-  EXPECT_EQ(r.ComputeReconciledBalance(), Money(12000));
+  EXPECT_EQ(r.computeReconciledBalance(), Money(12000));
   EXPECT_EQ(r.summary().difference, Money(1000));
   prompter_.answer("Reconcile");
-  const FinishResult f = r.FinishReconciliation(prompter_);
+  const FinishResult f = r.finishReconciliation(prompter_);
   ASSERT_TRUE(f.balancingEntry.has_value());
   EXPECT_EQ(Row(*f.balancingEntry).amount, Money(-1000));
   EXPECT_EQ(Row(*f.balancingEntry).type, static_cast<int>(TransactionType::Purchase));
@@ -194,13 +194,13 @@ TEST_F(ReconciliationTest, FinishLaterWritesCorrectedAmountsToBothSidesOfATransf
   Reconciliation r = Start(kChecking, "500.00");
   ASSERT_EQ(r.candidates().size(), 1u);
   r.tick(transfer);
-  ASSERT_TRUE(r.EditCandidateAmount(0, CandidateColumn::Payment, "55.00").ok);
+  ASSERT_TRUE(r.editCandidateAmount(0, CandidateColumn::Payment, "55.00").ok());
   EXPECT_EQ(r.candidates()[0].payment, Money(5500));
   EXPECT_EQ(Row(transfer).amount, Money(-5000));  // nothing written before finishing
   EXPECT_EQ(r.summary().difference, Money(5500));
 
   prompter_.answer("Finish Later");
-  const FinishResult f = r.FinishReconciliation(prompter_);
+  const FinishResult f = r.finishReconciliation(prompter_);
   EXPECT_EQ(f.outcome, FinishOutcome::FinishedLater);
   EXPECT_EQ(prompter_.shown.back().title, "Finish Later");
   EXPECT_EQ(prompter_.shown.back().text,
@@ -220,7 +220,7 @@ TEST_F(ReconciliationTest, PositiveTransferSideIsADepositAndKeepsItsAmount) {
   EXPECT_EQ(r.candidates()[0].deposit, Money(5000));
   EXPECT_EQ(r.candidates()[0].payee, "Transfer from Checking Account");
   r.tick(partner);
-  EXPECT_EQ(r.FinishReconciliation(prompter_).outcome, FinishOutcome::Reconciled);
+  EXPECT_EQ(r.finishReconciliation(prompter_).outcome, FinishOutcome::Reconciled);
   EXPECT_EQ(Row(partner).amount, Money(5000));
   EXPECT_EQ(Row(transfer).amount, Money(-5000));
   EXPECT_TRUE(Row(partner).reconciled);
@@ -235,7 +235,7 @@ TEST_F(ReconciliationTest, StatementDateNotAfterTheOpeningDateLeavesLastReconcil
     SCOPED_TRACE(statement);
     Reconciliation r = Start(kChecking, closing, statement, "2026-11-05");
     EXPECT_EQ(r.summary().difference, Money(0));
-    EXPECT_EQ(r.FinishReconciliation(prompter_).outcome, FinishOutcome::Reconciled);
+    EXPECT_EQ(r.finishReconciliation(prompter_).outcome, FinishOutcome::Reconciled);
     EXPECT_EQ(LastReconciled(kChecking), "2026-11-05");
   }
 }
@@ -245,7 +245,7 @@ TEST_F(ReconciliationTest, RowsOnTheOpeningDateCountOnceInASecondStatement) {
   {
     Reconciliation first = Start(kChecking, "380.00", "2026-11-05");
     first.tick(payment_);
-    ASSERT_EQ(first.FinishReconciliation(prompter_).outcome, FinishOutcome::Reconciled);
+    ASSERT_EQ(first.finishReconciliation(prompter_).outcome, FinishOutcome::Reconciled);
   }
   // A row entered later on the last statement's date is in the new list, so
   // it stays out of the opening balance.
@@ -280,18 +280,18 @@ TEST_F(ReconciliationTest, AmountEditsAreRefusedOnSplitsTheOtherSideAndNonMoney)
   AssetStatement();
   ASSERT_TRUE(ledger::SaveSplitLines(data(), payment_,
                                      {{std::nullopt, "", "a", "100.00", ""}, {std::nullopt, "", "b", "20.00", ""}}, {})
-                  .ok);
+                  .ok());
   Reconciliation r = Start(kChecking, "0");
   ASSERT_TRUE(r.candidates()[0].split);
   EXPECT_EQ(r.candidates()[0].splitMark(), "1");
-  const Status split = r.EditCandidateAmount(0, CandidateColumn::Payment, "1.00");
+  const Status split = r.editCandidateAmount(0, CandidateColumn::Payment, "1.00");
   EXPECT_EQ(split.message, "Cannot change the amount for a split transaction.");
-  const Status otherSide = r.EditCandidateAmount(1, CandidateColumn::Payment, "1.00");
-  EXPECT_FALSE(otherSide.ok);
+  const Status otherSide = r.editCandidateAmount(1, CandidateColumn::Payment, "1.00");
+  EXPECT_FALSE(otherSide.ok());
   EXPECT_TRUE(otherSide.message.empty());
-  EXPECT_FALSE(r.EditCandidateAmount(1, CandidateColumn::Deposit, "eighty").ok);
+  EXPECT_FALSE(r.editCandidateAmount(1, CandidateColumn::Deposit, "eighty").ok());
   EXPECT_EQ(r.candidates()[1].deposit, Money(8000));
-  EXPECT_TRUE(r.EditCandidateAmount(1, CandidateColumn::Deposit, "85").ok);
+  EXPECT_TRUE(r.editCandidateAmount(1, CandidateColumn::Deposit, "85").ok());
   EXPECT_EQ(r.candidates()[1].deposit, Money(8500));
 }
 
@@ -303,26 +303,26 @@ TEST_F(ReconciliationTest, ReconciledBalanceFollowsTicksCorrectionsAndRebuilds) 
   const TransactionKey old = Add(kChecking, "7.00", "2026-10-01");
   Reconciliation r = Start(kChecking, "0", "2026-12-10", "2026-11-05");
   const Money opening = r.summary().openingBalance;
-  EXPECT_EQ(r.ComputeReconciledBalance(), opening);
+  EXPECT_EQ(r.computeReconciledBalance(), opening);
   ASSERT_TRUE(r.tickRow(0));
   ASSERT_TRUE(r.tickRow(0));  // ticking twice counts once
-  EXPECT_EQ(r.ComputeReconciledBalance(), opening - Money(12000));
+  EXPECT_EQ(r.computeReconciledBalance(), opening - Money(12000));
   ASSERT_TRUE(r.tickRow(1));
-  EXPECT_EQ(r.ComputeReconciledBalance(), opening - Money(4000));
-  ASSERT_TRUE(r.EditCandidateAmount(1, CandidateColumn::Deposit, "100.00").ok);
-  EXPECT_EQ(r.ComputeReconciledBalance(), opening - Money(2000));
+  EXPECT_EQ(r.computeReconciledBalance(), opening - Money(4000));
+  ASSERT_TRUE(r.editCandidateAmount(1, CandidateColumn::Deposit, "100.00").ok());
+  EXPECT_EQ(r.computeReconciledBalance(), opening - Money(2000));
   ASSERT_TRUE(r.tickRow(0, false));
-  EXPECT_EQ(r.ComputeReconciledBalance(), opening + Money(10000));
+  EXPECT_EQ(r.computeReconciledBalance(), opening + Money(10000));
   EXPECT_FALSE(r.tickRow(2));
-  ASSERT_TRUE(r.EditCandidateAmount(0, CandidateColumn::Payment, "1.00").ok);  // unticked: no change
-  EXPECT_EQ(r.ComputeReconciledBalance(), opening + Money(10000));
+  ASSERT_TRUE(r.editCandidateAmount(0, CandidateColumn::Payment, "1.00").ok());  // unticked: no change
+  EXPECT_EQ(r.computeReconciledBalance(), opening + Money(10000));
 
   r.setShowAll(true);
   r.tick(old);
   const Money wide = r.summary().openingBalance;
   // The rebuilt list reads amounts from the file again: the ticked deposit is 80.00 once more.
-  EXPECT_EQ(r.ComputeReconciledBalance(), wide + Money(8000) - Money(700));
-  EXPECT_EQ(r.summary().difference, -r.ComputeReconciledBalance());
+  EXPECT_EQ(r.computeReconciledBalance(), wide + Money(8000) - Money(700));
+  EXPECT_EQ(r.summary().difference, -r.computeReconciledBalance());
 }
 
 TEST_F(ReconciliationTest, StatementFormRefusesAnUnreadableClosingBalance) {
@@ -340,7 +340,7 @@ TEST_F(ReconciliationTest, PreviewWritesNothing) {
   auto form = ProposeStatement(data(), kChecking);
   form->closingText = "460";
   const StartResult preview = PreviewReconciliation(data(), *form);
-  ASSERT_TRUE(preview.status.ok);
+  ASSERT_TRUE(preview.status.ok());
   EXPECT_EQ(preview.reconciliation->candidates().size(), 2u);
   EXPECT_EQ(Snapshot(), before);
 }
@@ -350,7 +350,7 @@ TEST_F(ReconciliationTest, DeletingTheOnlyBalancingEntryForgetsTheReconciliation
   Reconciliation r = Start(kChecking, "470.00");
   TickAll(r);
   prompter_.answer("Reconcile");
-  const FinishResult f = r.FinishReconciliation(prompter_);
+  const FinishResult f = r.finishReconciliation(prompter_);
   ASSERT_TRUE(f.balancingEntry.has_value());
   EXPECT_EQ(LastReconciled(kChecking), "2026-12-10");
   // The register deletes it once it is no longer reconciled.
@@ -361,7 +361,7 @@ TEST_F(ReconciliationTest, DeletingTheOnlyBalancingEntryForgetsTheReconciliation
   // The next balancing entry makes its payee afresh.
   Reconciliation again = Start(kChecking, "1.00", "2026-12-10", "2026-11-01");
   prompter_.answer("Reconcile");
-  ASSERT_TRUE(again.FinishReconciliation(prompter_).balancingEntry.has_value());
+  ASSERT_TRUE(again.finishReconciliation(prompter_).balancingEntry.has_value());
   EXPECT_EQ(Number("SELECT COUNT(*) FROM PayAccounts WHERE PayName = 'Balance Adjusting Entry' AND Deleted = 1"), 2);
 }
 
@@ -371,13 +371,13 @@ TEST_F(ReconciliationTest, FinishingIsAllOrNothing) {
   for (int i = 1; i <= 6; ++i) rows.push_back(Add(kChecking, "10.00", "2026-11-1" + std::to_string(i)));
   Reconciliation r = Start(kChecking, "450.00");
   TickAll(r);
-  ASSERT_TRUE(r.EditCandidateAmount(0, CandidateColumn::Payment, "11.00").ok);
+  ASSERT_TRUE(r.editCandidateAmount(0, CandidateColumn::Payment, "11.00").ok());
   const std::string before = Snapshot();
   Fault(store::FormatSql("BEFORE UPDATE OF Reconciled ON Transactions WHEN OLD.ID = %d", {rows[4]}));
   prompter_.answer("Reconcile");
-  const FinishResult f = r.FinishReconciliation(prompter_);
-  EXPECT_FALSE(f.status.ok);
-  EXPECT_TRUE(f.status.fileError);
+  const FinishResult f = r.finishReconciliation(prompter_);
+  EXPECT_FALSE(f.status.ok());
+  EXPECT_TRUE(f.status.fileError());
   EXPECT_FALSE(r.finished());
   EXPECT_EQ(Snapshot(), before);
 }

@@ -82,7 +82,7 @@ class ScheduleTest : public PlanningTest {
   ScheduleKey Save(const ScheduleForm& form) {
     ScheduleKey key = 0;
     const Status status = SaveSchedule(data(), form, &key);
-    EXPECT_TRUE(status.ok) << status.message;
+    EXPECT_TRUE(status.ok()) << status.message;
     return key;
   }
 
@@ -159,7 +159,7 @@ TEST_F(ScheduleTest, FormChecksInOrder) {
     ScheduleForm form = Form(TransactionType::Purchase, "10.00", "2026-12-10");
     c.change(form);
     const Status status = SaveSchedule(data(), form);
-    EXPECT_FALSE(status.ok) << c.name;
+    EXPECT_FALSE(status.ok()) << c.name;
     const std::string expected = c.message == nullptr ? tooLarge : (*c.message == '\0' ? tooWide : c.message);
     EXPECT_EQ(status.message, expected) << c.name;
     EXPECT_EQ(status.field, c.field) << c.name;
@@ -281,7 +281,7 @@ TEST_F(ScheduleTest, SplitTemplateLinesAreCopiedAndAnEditDropsTheTemplate) {
                                      {{std::nullopt, "Food | Groceries", "food", "60.00", ""},
                                       {std::nullopt, "", "other", "40.00", ""}},
                                      {})
-                  .ok);
+                  .ok());
   auto form = ScheduleFormFromTransaction(data(), source);
   ASSERT_TRUE(form.has_value());
   EXPECT_EQ(form->splitTemplate, source);
@@ -302,7 +302,7 @@ TEST_F(ScheduleTest, SplitTemplateLinesAreCopiedAndAnEditDropsTheTemplate) {
   EXPECT_EQ(lines[1].amount, Money(-4000));
 
   auto edit = OpenScheduleForm(data(), key);
-  ASSERT_TRUE(SaveSchedule(data(), *edit).ok);
+  ASSERT_TRUE(SaveSchedule(data(), *edit).ok());
   EXPECT_EQ(Schedule(key).splitTemplate, 0);
 }
 
@@ -318,7 +318,7 @@ TEST_F(ScheduleTest, AScheduleTheLedgerRefusesIsNeitherPostedNorAdvanced) {
   const ScheduleKey good = Save(Form(TransactionType::Purchase, "1.00", "2026-12-01"));
   ASSERT_TRUE(bad.has_value());
   const PostResult result = PostScheduledTransactions(data(), {*bad, good});
-  EXPECT_TRUE(result.status.ok);
+  EXPECT_TRUE(result.status.ok());
   EXPECT_EQ(result.entered.size(), 1u);
   EXPECT_EQ(result.refused, std::vector<ScheduleKey>{*bad});
   EXPECT_EQ(Schedule(*bad).next, "2026-12-01");
@@ -346,7 +346,7 @@ TEST_F(ScheduleTest, PostingManyIsAllOrNothingAndRebalancesOncePerAccount) {
   const std::string before = Snapshot();
   Fault("BEFORE INSERT ON Transactions WHEN NEW.TransactionDate = '2026-12-05'");
   const PostResult failed = PostScheduledTransactions(data(), keys);
-  EXPECT_FALSE(failed.status.ok);
+  EXPECT_FALSE(failed.status.ok());
   EXPECT_TRUE(failed.entered.empty());
   EXPECT_EQ(Snapshot(), before);
   ASSERT_TRUE(db().exec("DROP TRIGGER Fault"));
@@ -358,7 +358,7 @@ TEST_F(ScheduleTest, PostingManyIsAllOrNothingAndRebalancesOncePerAccount) {
   ASSERT_TRUE(db().exec("CREATE TRIGGER CountUpdate AFTER UPDATE ON MonthlyBalances BEGIN INSERT INTO CacheWrites "
                         "VALUES (NEW.Account); END"));
   const PostResult posted = PostScheduledTransactions(data(), keys);
-  ASSERT_TRUE(posted.status.ok);
+  ASSERT_TRUE(posted.status.ok());
   EXPECT_EQ(posted.entered.size(), 4u);
   EXPECT_EQ(Number("SELECT COUNT(*) FROM CacheWrites WHERE Account = 1"), 3);  // October to December
   EXPECT_EQ(Number("SELECT COUNT(*) FROM CacheWrites WHERE Account = 2"), 1);  // November
@@ -396,7 +396,7 @@ TEST_F(ScheduleTest, DueTestAndStartUpReminder) {
   const ScheduleKey dueKey = Save(due);
   EXPECT_TRUE(AnyScheduleNeedsAttention(data()));
   prompter_.answer("Delete");
-  ASSERT_TRUE(DeleteSchedulesFromList(data(), {dueKey}, prompter_).ok);
+  ASSERT_TRUE(DeleteSchedulesFromList(data(), {dueKey}, prompter_).ok());
   EXPECT_EQ(prompter_.shown.back().title, "Delete scheduled transaction");
   EXPECT_FALSE(AnyScheduleNeedsAttention(data()));
   static_cast<void>(quietKey);

@@ -67,9 +67,9 @@ TEST_F(BuildersTest, CategoryReportSumsByCategoryWithSplitsAndCardDeposits) {
                            }));
   // Header rows carry two cells; totals a rule above the amount.
   EXPECT_EQ(report.rows()[0].cells.size(), 2u);
-  EXPECT_EQ(report.rows()[2].cells[2].style, kStyleRuleAbove);
-  EXPECT_EQ(report.rows()[7].cells[1].style, kStyleRuleAbove);
-  EXPECT_EQ(report.rows()[7].cells[2].style, 0);
+  EXPECT_EQ(report.rows()[2].cells[2].style, CellStyle::RuleAbove);
+  EXPECT_EQ(report.rows()[7].cells[1].style, CellStyle::RuleAbove);
+  EXPECT_EQ(report.rows()[7].cells[2].style, CellStyle::None);
   // Contributions: six in checking (two split lines), two on the card (the
   // ignored deposit too); the transfer's two rows count for nothing.
   EXPECT_EQ(report.rowCount(), 8);

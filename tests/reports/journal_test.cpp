@@ -96,7 +96,7 @@ TEST_F(JournalTest, DeleteAsksThenLeavesReconciledRowsAloneAndSaysSo) {
   EXPECT_FALSE(journal.canDelete({}));
   asked_.answer("Delete");
   const store::Status status = journal.deleteSelected({groceries_, card_}, asked_);
-  EXPECT_TRUE(status.ok);
+  EXPECT_TRUE(status.ok());
   ASSERT_EQ(asked_.shown.size(), 2u);
   EXPECT_EQ(asked_.shown[0].title, "Delete Transactions");
   EXPECT_EQ(asked_.shown[0].text, "Are you sure that you would like to delete the selected transactions?");
@@ -115,7 +115,7 @@ TEST_F(JournalTest, DeletingASplitTransactionAsksTheSplitQuestionAndCancelKeepsE
   CategoryJournal journal(data(), Category("Food | Groceries"), MonthPeriod(2026, 11), JournalMode::Payments);
   journal.fill();
   const store::Status status = journal.deleteSelected({split_, groceries_}, asked_);  // no answer: Cancel
-  EXPECT_TRUE(status.declined);
+  EXPECT_TRUE(status.declined());
   ASSERT_EQ(asked_.shown.size(), 1u);
   EXPECT_EQ(asked_.shown[0].text,
             "The selection contains split transactions. Deleting split transactions would delete other transactions "
@@ -139,7 +139,7 @@ TEST_F(JournalTest, BalancingEntriesCannotBeEditedOrDeletedFromThePayeeJournal) 
   EXPECT_FALSE(journal.canEdit({refund_}));
   EXPECT_FALSE(journal.canDelete({groceries_, refund_}));
   EXPECT_FALSE(journal.openForEdit(refund_));
-  EXPECT_FALSE(journal.deleteSelected({refund_}, asked_).ok);
+  EXPECT_FALSE(journal.deleteSelected({refund_}, asked_).ok());
   EXPECT_TRUE(asked_.shown.empty());
   EXPECT_FALSE(Row(refund_).deleted);
   EXPECT_TRUE(journal.canEdit({groceries_}));
@@ -154,7 +154,7 @@ TEST_F(JournalTest, AddAndEditRefillAndMarkTheJournalChanged) {
   EXPECT_TRUE(form->fromReport);
   form->amountText = "55.00";
   const ledger::EntryResult edited = journal.edit(*form, asked_);
-  ASSERT_TRUE(edited.status.ok) << edited.status.message;
+  ASSERT_TRUE(edited.status.ok()) << edited.status.message;
   EXPECT_TRUE(journal.changed());
   EXPECT_EQ(journal.lines().back().cells[5], "$55.00");
 
@@ -164,7 +164,7 @@ TEST_F(JournalTest, AddAndEditRefillAndMarkTheJournalChanged) {
   fresh.payee = "Corner Shop";
   fresh.category = "Food | Groceries";
   const ledger::EntryResult added = journal.add(fresh, asked_);
-  ASSERT_TRUE(added.status.ok) << added.status.message;
+  ASSERT_TRUE(added.status.ok()) << added.status.message;
   EXPECT_EQ(journal.lines().back().id, *added.key);
   EXPECT_EQ(journal.lines().back().cells[3], "Corner Shop");
 }
@@ -198,7 +198,7 @@ TEST_F(JournalTest, DrillDownOpensTheJournalAndRecordsAChange) {
   yes.answer("Delete");
   RecordingViewer deleter([&](Journal& journal) {
     EXPECT_FALSE(journal.lines().empty());
-    return journal.deleteSelected({journal.lines().front().id}, yes).ok && false;
+    return journal.deleteSelected({journal.lines().front().id}, yes).ok() && false;
   });
   EXPECT_TRUE(report.drillDown(groceryLine, deleter));
   EXPECT_TRUE(report.changed());

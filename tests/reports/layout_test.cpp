@@ -100,7 +100,7 @@ class FixedReport final : public Report {
 ReportRow TableRow(std::vector<std::string> texts, RowKind kind = RowKind::Plain) {
   ReportRow row;
   row.kind = kind;
-  for (std::string& text : texts) row.cells.push_back({std::move(text), 0});
+  for (std::string& text : texts) row.cells.push_back({std::move(text), CellStyle::None});
   return row;
 }
 
@@ -209,7 +209,7 @@ TEST_F(LayoutTest, ARowTallerThanAPageContinuesOverSeveralPages) {
   std::string words;
   for (int i = 1; i <= 64; ++i) words += store::FormatSql("w%.2d ", {i});
   ReportRow tall = TableRow({words, "$1.00", "beside"});
-  tall.cells[1].style = kStyleRuleAbove;
+  tall.cells[1].style = CellStyle::RuleAbove;
   FixedReport report(data(), kNarrowColumns, {tall, TableRow({"end", "", "after"})});
   report.build();
   // Page 1 holds 17 lines, page 2 26, page 3 the last 21 and the next row.

@@ -77,7 +77,7 @@ TEST_F(OutputTest, SaveAsPdfWritesAWellFormedFileWithTheReportText) {
   data().reloadRegionalSettings();
   const std::filesystem::path file = dir_ / "Report.pdf";
   const store::Status saved = SaveReportAsPdf(report_, file, prompter_);
-  ASSERT_TRUE(saved.ok) << saved.message;
+  ASSERT_TRUE(saved.ok()) << saved.message;
   const std::string bytes = pdf::testing::ReadBytes(file);
   EXPECT_EQ(bytes.substr(0, 9), "%PDF-1.4\r");
   EXPECT_TRUE(pdf::testing::WellFormed(bytes));
@@ -113,7 +113,7 @@ TEST_F(OutputTest, AFileInUseIsRefusedWithItsMessageAndLeftAlone) {
   ASSERT_EQ(::flock(holder, LOCK_EX), 0);
   EXPECT_TRUE(FileInUse(file));
   const store::Status refused = SaveReportAsPdf(report_, file, prompter_);
-  EXPECT_FALSE(refused.ok);
+  EXPECT_FALSE(refused.ok());
   ASSERT_EQ(prompter_.shown.size(), 1u);
   EXPECT_EQ(prompter_.shown[0].title, "Save to PDF");
   EXPECT_EQ(prompter_.shown[0].text, "The document is in use by another application and cannot be accessed");
@@ -121,14 +121,14 @@ TEST_F(OutputTest, AFileInUseIsRefusedWithItsMessageAndLeftAlone) {
   ::close(holder);
 
   EXPECT_FALSE(FileInUse(file));
-  EXPECT_TRUE(SaveReportAsPdf(report_, file, prompter_).ok);
+  EXPECT_TRUE(SaveReportAsPdf(report_, file, prompter_).ok());
   EXPECT_EQ(pdf::testing::ReadBytes(file).substr(0, 5), "%PDF-");
 }
 
 TEST_F(OutputTest, AFileThatCannotBeCreatedFailsAndLeavesNothing) {
   const store::Status failed = SaveReportAsPdf(report_, dir_ / "no such folder" / "Report.pdf", prompter_);
-  EXPECT_FALSE(failed.ok);
-  EXPECT_TRUE(failed.fileError);
+  EXPECT_FALSE(failed.ok());
+  EXPECT_TRUE(failed.fileError());
   EXPECT_TRUE(prompter_.shown.empty());
   EXPECT_FALSE(std::filesystem::exists(dir_ / "no such folder"));
 }
@@ -149,7 +149,7 @@ TEST_F(OutputTest, EmailHandsOverSubjectBodyAndATemporaryPdfThatIsDeletedAfterwa
   form.recipients = " ann@example.com, bob.smith@mail.example.org ";
   form.message = "Here is November.";
   const MailResult result = EmailReport(report_, settings, form, transport, progress);
-  ASSERT_TRUE(result.status.ok) << result.status.message;
+  ASSERT_TRUE(result.status.ok()) << result.status.message;
   EXPECT_EQ(result.outcome, store::MailOutcome::Sent);
   EXPECT_EQ(progress.title, "Sending Email");
   ASSERT_EQ(transport.messages.size(), 1u);
@@ -211,7 +211,7 @@ TEST_F(OutputTest, EmailRefusesInvalidAddressesBeforeWritingAnything) {
     form.recipients = c.recipients;
     form.remember = true;
     const MailResult result = EmailReport(report_, settings, form, transport, progress);
-    EXPECT_FALSE(result.status.ok) << c.name;
+    EXPECT_FALSE(result.status.ok()) << c.name;
     EXPECT_EQ(result.status.message, "Please enter a valid email address") << c.name;
     EXPECT_EQ(result.status.field, "recipients") << c.name;
     EXPECT_TRUE(transport.messages.empty()) << c.name;
@@ -268,7 +268,7 @@ TEST_F(OutputTest, FaxChecksTheNumberAndMailsTheGateway) {
     FaxForm form;
     form.number = c.number;
     const MailResult result = FaxReport(report_, settings, form, transport, progress);
-    EXPECT_FALSE(result.status.ok) << c.name;
+    EXPECT_FALSE(result.status.ok()) << c.name;
     EXPECT_EQ(result.status.message, c.message) << c.name;
     EXPECT_EQ(result.status.field, c.field) << c.name;
   }
@@ -279,7 +279,7 @@ TEST_F(OutputTest, FaxChecksTheNumberAndMailsTheGateway) {
   form.number = "5551234";
   form.remember = true;
   const MailResult sent = FaxReport(report_, settings, form, transport, progress);
-  ASSERT_TRUE(sent.status.ok);
+  ASSERT_TRUE(sent.status.ok());
   EXPECT_EQ(sent.outcome, store::MailOutcome::Sent);
   ASSERT_EQ(transport.messages.size(), 1u);
   EXPECT_EQ(transport.messages[0].to, (std::vector<std::string>{"5551234@fax.example.com"}));

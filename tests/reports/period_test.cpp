@@ -60,7 +60,7 @@ TEST(PeriodDialog, FirstUseIsSelectWithThisMonthThenTheChoiceIsRemembered) {
     EXPECT_EQ(dialog.dates().endText(), "2026-12-31");
     dialog.choose(PeriodChoice::LastYear);
     EXPECT_EQ(dialog.dates().startText(), "2025-01-01");
-    ASSERT_TRUE(dialog.accept().status.ok);
+    ASSERT_TRUE(dialog.accept().status.ok());
   }
   {
     // A remembered named entry recomputes its dates for the new day.
@@ -72,7 +72,7 @@ TEST(PeriodDialog, FirstUseIsSelectWithThisMonthThenTheChoiceIsRemembered) {
     EXPECT_EQ(dialog.choice(), PeriodChoice::Select);
     dialog.setExpandByAccounts(true);
     const PeriodDialog::Answer answer = dialog.accept();
-    ASSERT_TRUE(answer.status.ok);
+    ASSERT_TRUE(answer.status.ok());
     EXPECT_EQ(answer.period.startText(), "2027-02-01");
     EXPECT_EQ(answer.period.endText(), "2027-03-15");
   }
@@ -94,7 +94,7 @@ TEST(PeriodDialog, EndBeforeStartIsRefusedAndOneDayIsAccepted) {
   dialog.setStartDate("2026-05-02");
   dialog.setEndDate("2026-05-01");
   const PeriodDialog::Answer refused = dialog.accept();
-  EXPECT_FALSE(refused.status.ok);
+  EXPECT_FALSE(refused.status.ok());
   EXPECT_EQ(refused.status.message, "Invalid End Date");
   EXPECT_EQ(refused.status.field, "end");
   // Nothing is remembered from a refused dialog.
@@ -102,7 +102,7 @@ TEST(PeriodDialog, EndBeforeStartIsRefusedAndOneDayIsAccepted) {
 
   dialog.setEndDate("2026-05-02");
   const PeriodDialog::Answer day = dialog.accept();
-  ASSERT_TRUE(day.status.ok);
+  ASSERT_TRUE(day.status.ok());
   EXPECT_EQ(day.period.end - day.period.start, 24 * 3600 - 1);
 }
 
@@ -132,7 +132,7 @@ TEST_F(BudgetFormTest, ValidationOrderAndPeriods) {
     form.year = c.year;
     const BudgetPeriodAnswer answer = CheckBudgetReportForm(form);
     EXPECT_EQ(answer.status.message, c.message) << c.name;
-    if (answer.status.ok) {
+    if (answer.status.ok()) {
       EXPECT_EQ(answer.period.startText(), c.start) << c.name;
       EXPECT_EQ(answer.period.endText(), c.end) << c.name;
     }

@@ -45,7 +45,7 @@ class ReportsTest : public ledger::LedgerTest {
       inputs.push_back(input);
     }
     const store::Status saved = ledger::SaveSplitLines(data(), parent, inputs, {});
-    ASSERT_TRUE(saved.ok) << saved.message;
+    ASSERT_TRUE(saved.ok()) << saved.message;
   }
 
   void MarkReconciled(ledger::TransactionKey key) {

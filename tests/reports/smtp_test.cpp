@@ -3,6 +3,7 @@
 
 #include <fstream>
 
+#include "online/online_fixture.h"
 #include "reports/smtp_mail.h"
 #include "smtp_sink.h"
 #include "store/protect.h"
@@ -69,7 +70,7 @@ TEST(SmtpMailTransport, LogsInWithTheStoredPassword) {
   // The password is stored protected, never as typed.
   const std::string stored = settings.readString("Email", "Password");
   EXPECT_NE(stored, "s3cret pass");
-  EXPECT_EQ(store::unprotectText(store::kDefaultProtectionKey, stored), "s3cret pass");
+  EXPECT_EQ(store::UnprotectText(store::kDefaultProtectionKey, stored), "s3cret pass");
 
   MailSettings read = ReadMailSettings(settings);
   read.timeoutSeconds = 10;
@@ -130,6 +131,26 @@ TEST(SmtpMailTransport, ReportsFailures) {
     EXPECT_EQ(SmtpMailTransport(noSender).send(TestMailMessage("bob@example.org")), store::MailOutcome::Failed);
     store::MailMessage injected = TestMailMessage("bob@example.org\r\nRCPT TO:<eve@example.com>");
     EXPECT_EQ(SmtpMailTransport(PlainTo(1)).send(injected), store::MailOutcome::Failed);
+  }
+}
+
+TEST(SmtpMailTransport, TlsRefusesAServerWhoseCertificateFailsVerification) {
+  // The loopback HTTPS server stands in for a mail server over TLS: the
+  // refusal comes in the handshake, before a word of SMTP.
+  for (const char* cert : {"untrusted", "expired", "wronghost"}) {
+    online::testing::ServerOptions options;
+    options.cert = cert;
+    online::testing::TestServer server(options);
+    ASSERT_TRUE(server.running()) << cert;
+    MailSettings mail = PlainTo(server.port());
+    mail.security = MailSecurity::Tls;
+    mail.caFile = online::testing::TestPki::Get().caFile().string();
+    mail.user = "ann";
+    mail.password = "secret";
+    SmtpMailTransport transport(mail);
+    EXPECT_EQ(transport.send(TestMailMessage("bob@example.org")), store::MailOutcome::Failed) << cert;
+    EXPECT_NE(transport.lastError().find("certificate"), std::string::npos) << cert << ": " << transport.lastError();
+    EXPECT_TRUE(server.requests().empty()) << cert;
   }
 }
 

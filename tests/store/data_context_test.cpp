@@ -68,7 +68,7 @@ TEST(Provision, CopiesTemplateOnceThenLeavesTheFileAlone) {
   Paths paths = PathsIn(dir.path());
   MemorySettings settings;
   ProvisionResult first = ProvisionDataFileAtStartup(paths, settings);
-  ASSERT_TRUE(first.status.ok);
+  ASSERT_TRUE(first.status.ok());
   EXPECT_EQ(first.outcome, ProvisionOutcome::Copied);
   EXPECT_EQ(settings.readInt("Settings", "UpdatePack"), 4);
   const auto stamp = std::filesystem::last_write_time(paths.dataFile());
@@ -86,12 +86,12 @@ TEST(Provision, MissingTemplateOpensAnEmptyDatabaseWithDefaults) {
   paths.templateFile = dir / "nowhere.vdb";
   MemorySettings settings;
   ProvisionResult result = ProvisionDataFileAtStartup(paths, settings);
-  ASSERT_TRUE(result.status.ok);
+  ASSERT_TRUE(result.status.ok());
   EXPECT_EQ(result.outcome, ProvisionOutcome::TemplateMissing);
   EXPECT_EQ(result.templatePath, dir / "nowhere.vdb");
   EXPECT_FALSE(std::filesystem::exists(paths.dataFile()));
   DataContext context(paths, UsLocale());
-  ASSERT_TRUE(context.OpenDataContext().ok);
+  ASSERT_TRUE(context.openDataContext().ok());
   EXPECT_EQ(context.regional().currencySymbol, "$");
   EXPECT_EQ(context.regional().currencyDigits, 2);
 }
@@ -103,19 +103,19 @@ TEST(Provision, UncreatableDataFolderFailsClearly) {
   paths.dataDir = dir / "file" / "sub";
   MemorySettings settings;
   ProvisionResult result = ProvisionDataFileAtStartup(paths, settings);
-  EXPECT_FALSE(result.status.ok);
+  EXPECT_FALSE(result.status.ok());
   EXPECT_NE(result.status.message.find("could not be created"), std::string::npos);
 }
 
 TEST(Provision, MigrationRewritesPlainProtectedColumnsOnce) {
   TempDir dir;
   Paths paths = PathsIn(dir.path());
-  ASSERT_TRUE(EnsureDataDir(paths).ok);
+  ASSERT_TRUE(EnsureDataDir(paths).ok());
   std::filesystem::copy_file(paths.templateFile, paths.dataFile());
-  const std::string protectedNotes = "." + protectText(kDefaultProtectionKey, "already");
+  const std::string protectedNotes = "." + ProtectText(kDefaultProtectionKey, "already");
   {
     Db db;
-    ASSERT_TRUE(db.open(paths.dataFile().string()).ok);
+    ASSERT_TRUE(db.open(paths.dataFile().string()).ok());
     ASSERT_TRUE(db.exec("UPDATE Accounts SET AcctDescription = 'plain desc', AcctNumber = '12345' WHERE ID = 1"));
     ASSERT_TRUE(db.exec(FormatSql("UPDATE Accounts SET AcctNotes = '%Q' WHERE ID = 2", {protectedNotes})));
     ASSERT_TRUE(db.exec("UPDATE Accounts SET Deleted = 1, RoutingNumber = 'r-plain' WHERE ID = 3"));
@@ -129,16 +129,16 @@ TEST(Provision, MigrationRewritesPlainProtectedColumnsOnce) {
   ASSERT_EQ(ProvisionDataFileAtStartup(paths, settings).outcome, ProvisionOutcome::Existing);
 
   Db db;
-  ASSERT_TRUE(db.open(paths.dataFile().string()).ok);
+  ASSERT_TRUE(db.open(paths.dataFile().string()).ok());
   Table accounts(db, "Accounts");
   Record r;
   ASSERT_TRUE(LoadRecord(accounts, r, "1"));
-  EXPECT_EQ(r.GetString("AcctDescription").front(), '.');
-  EXPECT_EQ(r.GetProtected("AcctDescription"), "plain desc");
-  EXPECT_EQ(r.GetProtected("AcctNumber"), "12345");
+  EXPECT_EQ(r.getString("AcctDescription").front(), '.');
+  EXPECT_EQ(r.getProtected("AcctDescription"), "plain desc");
+  EXPECT_EQ(r.getProtected("AcctNumber"), "12345");
   ASSERT_TRUE(LoadRecord(accounts, r, "3"));  // deleted rows too
-  EXPECT_EQ(r.GetProtected("RoutingNumber"), "r-plain");
-  EXPECT_EQ(r.GetString("RoutingNumber").front(), '.');
+  EXPECT_EQ(r.getProtected("RoutingNumber"), "r-plain");
+  EXPECT_EQ(r.getString("RoutingNumber").front(), '.');
   ReleaseRecord(r);
   EXPECT_EQ(QueryFirstText(db, "SELECT FIUrl FROM FinancialInstitutions WHERE ID = 1").front(), '.');
   EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM Saves WHERE ID = 2"), 0);
@@ -148,19 +148,19 @@ TEST(Provision, MigrationRewritesPlainProtectedColumnsOnce) {
   ASSERT_TRUE(db.exec("UPDATE Accounts SET AcctDescription = 'plain again' WHERE ID = 1"));
   db.close();
   EXPECT_EQ(ProvisionDataFileAtStartup(paths, settings).outcome, ProvisionOutcome::Existing);
-  ASSERT_TRUE(db.open(paths.dataFile().string()).ok);
+  ASSERT_TRUE(db.open(paths.dataFile().string()).ok());
   EXPECT_EQ(QueryFirstText(db, "SELECT AcctDescription FROM Accounts WHERE ID = 1"), "plain again");
 }
 
 TEST(OpenDataContext, DamagedFileIsRefusedWithAMessage) {
   TempDir dir;
   Paths paths = PathsIn(dir.path());
-  ASSERT_TRUE(EnsureDataDir(paths).ok);
+  ASSERT_TRUE(EnsureDataDir(paths).ok());
   std::ofstream(paths.dataFile(), std::ios::binary) << std::string(4096, '\x5a');
   DataContext context(paths, UsLocale());
-  const Status opened = context.OpenDataContext();
-  EXPECT_FALSE(opened.ok);
-  EXPECT_TRUE(opened.fileError);
+  const Status opened = context.openDataContext();
+  EXPECT_FALSE(opened.ok());
+  EXPECT_TRUE(opened.fileError());
   EXPECT_NE(opened.message.find("cannot be read"), std::string::npos);
   EXPECT_FALSE(context.db().isOpen());
 }
@@ -170,14 +170,14 @@ TEST(OpenDataContext, DamagedFileIsRefusedWithAMessage) {
 TEST(OpenDataContext, FileMadeBeforeTheNameIndexesGainsThemOnce) {
   TempDir dir;
   Paths paths = PathsIn(dir.path());
-  ASSERT_TRUE(EnsureDataDir(paths).ok);
+  ASSERT_TRUE(EnsureDataDir(paths).ok());
   const char* const names[] = {"TvPayeesByName", "TvCategoriesByName", "TvAccountsByName", "TvSecuritiesByName",
                                "TvBudgetsByName"};
   {
     Db old;
-    ASSERT_TRUE(old.open(paths.dataFile().string()).ok);
+    ASSERT_TRUE(old.open(paths.dataFile().string()).ok());
     Db source;
-    ASSERT_TRUE(source.open(TALLYVANE_TEST_TEMPLATE).ok);
+    ASSERT_TRUE(source.open(TALLYVANE_TEST_TEMPLATE).ok());
     std::vector<std::string> tables;
     for (Query q(source, "SELECT sql FROM sqlite_master WHERE type = 'table'"); q.hasRow(); q.next()) {
       tables.push_back(q.string(0));
@@ -196,7 +196,7 @@ TEST(OpenDataContext, FileMadeBeforeTheNameIndexesGainsThemOnce) {
   };
   for (int open = 0; open < 2; ++open) {
     DataContext context(paths, UsLocale());
-    ASSERT_TRUE(context.OpenDataContext().ok);
+    ASSERT_TRUE(context.openDataContext().ok());
     Db& db = context.db();
     for (const char* name : names) {
       EXPECT_EQ(Count(db, FormatSql("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = '%s'", {name})),
@@ -238,7 +238,7 @@ TEST(IsDataFile, AcceptsADataFileAndRemovesTheTestCopy) {
   TempDir other;
   {
     Db db;
-    ASSERT_TRUE(db.open((other / "tallyvane.vdb").string()).ok);
+    ASSERT_TRUE(db.open((other / "tallyvane.vdb").string()).ok());
     ASSERT_TRUE(db.exec("CREATE TABLE AccountTypes (ID INTEGER, AccountTypeName TEXT, Asset INTEGER)"));
   }
   EXPECT_FALSE(IsDataFile(data.paths(), other.path()));

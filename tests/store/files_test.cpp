@@ -85,7 +85,7 @@ TEST(CopyFileDurably, CopiesEveryByteAndLeavesTheTargetAloneOnFailure) {
 TEST(SnapshotDatabase, CopiesWhatIsCommittedWhileAnotherConnectionWrites) {
   TempDir dir;
   Db writer;
-  ASSERT_TRUE(writer.open((dir / "live.vdb").string()).ok);
+  ASSERT_TRUE(writer.open((dir / "live.vdb").string()).ok());
   ASSERT_TRUE(writer.exec("CREATE TABLE Marker (N INTEGER); INSERT INTO Marker VALUES (1)"));
   ASSERT_TRUE(writer.exec("BEGIN IMMEDIATE; INSERT INTO Marker VALUES (2)"));
 
@@ -100,7 +100,7 @@ TEST(SnapshotDatabase, CopiesWhatIsCommittedWhileAnotherConnectionWrites) {
 TEST(SnapshotDatabase, CopiesRowsStillInAWriteAheadLogAndReportsEveryByte) {
   TempDir dir;
   Db writer;
-  ASSERT_TRUE(writer.open((dir / "live.vdb").string()).ok);
+  ASSERT_TRUE(writer.open((dir / "live.vdb").string()).ok());
   ASSERT_TRUE(writer.exec("PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0"));
   ASSERT_TRUE(writer.exec("CREATE TABLE Marker (N INTEGER); INSERT INTO Marker VALUES (1), (2), (3)"));
   ASSERT_TRUE(std::filesystem::file_size(dir / "live.vdb-wal") > 0);
@@ -150,7 +150,7 @@ class LockingChild {
     if (pid_ == 0) {
       ::close(fds[0]);
       Db db;
-      const bool held = db.open(file.string()).ok && db.exec(begin) && db.exec("SELECT COUNT(*) FROM sqlite_master");
+      const bool held = db.open(file.string()).ok() && db.exec(begin) && db.exec("SELECT COUNT(*) FROM sqlite_master");
       const char answer = held ? 'y' : 'n';
       if (::write(fds[1], &answer, 1) != 1) ::_exit(1);
       for (;;) ::pause();

@@ -14,7 +14,7 @@ using tallyvane::testing::TempDir;
 class RecordTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(db_.open((dir_ / "t.vdb").string()).ok);
+    ASSERT_TRUE(db_.open((dir_ / "t.vdb").string()).ok());
     ASSERT_TRUE(db_.exec("CREATE TABLE PayAccounts (ID INTEGER PRIMARY KEY, PayName TEXT, Notes TEXT, "
                          "Category INTEGER, Deleted INTEGER)"));
   }
@@ -27,15 +27,15 @@ class RecordTest : public ::testing::Test {
 
 TEST_F(RecordTest, FirstKeyCreatesRecordKeysRowThenCounts) {
   Table payees(db_, "PayAccounts");
-  EXPECT_EQ(payees.NextKey(), "1");
+  EXPECT_EQ(payees.nextKey(), "1");
   EXPECT_EQ(QueryFirstText(db_, "SELECT NextKey FROM RecordKeys WHERE ListName = 'PayAccounts'"), "2");
-  EXPECT_EQ(payees.NextKey(), "2");
+  EXPECT_EQ(payees.nextKey(), "2");
   ASSERT_TRUE(db_.exec("UPDATE RecordKeys SET NextKey = '41' WHERE ListName = 'PayAccounts'"));
-  EXPECT_EQ(payees.NextKey(), "41");
+  EXPECT_EQ(payees.nextKey(), "41");
   EXPECT_EQ(QueryFirstText(db_, "SELECT NextKey FROM RecordKeys WHERE ListName = 'PayAccounts'"), "42");
   // Each table counts on its own.
   Table other(db_, "Budgets");
-  EXPECT_EQ(other.NextKey(), "1");
+  EXPECT_EQ(other.nextKey(), "1");
 }
 
 TEST_F(RecordTest, KeysAreNeverReusedAfterDelete) {
@@ -44,7 +44,7 @@ TEST_F(RecordTest, KeysAreNeverReusedAfterDelete) {
   {
     Record r;
     NewRecord(payees, r);
-    r.SetText("PayName", "A");
+    r.setText("PayName", "A");
     first = r.key();
   }
   ASSERT_TRUE(DeleteRow(payees, first));
@@ -57,10 +57,10 @@ TEST_F(RecordTest, InsertWritesAllFieldsUpdateOnlyChanged) {
   Table payees(db_, "PayAccounts");
   Record r;
   NewRecord(payees, r);
-  r.SetText("PayName", "Grocer");
-  r.SetText("Notes", "weekly");
-  r.SetInt("Category", 0);
-  r.SetFlag("Deleted", false);
+  r.setText("PayName", "Grocer");
+  r.setText("Notes", "weekly");
+  r.setInt("Category", 0);
+  r.setFlag("Deleted", false);
   EXPECT_EQ(SaveStatementText(r),
             "INSERT INTO PayAccounts (ID, PayName, Notes, Category, Deleted) VALUES ('1', 'Grocer', 'weekly', '0', '0')");
   ASSERT_TRUE(SaveRecord(r));
@@ -69,7 +69,7 @@ TEST_F(RecordTest, InsertWritesAllFieldsUpdateOnlyChanged) {
 
   Record loaded;
   ASSERT_TRUE(LoadRecord(payees, loaded, "1"));
-  loaded.SetText("Notes", "monthly");
+  loaded.setText("Notes", "monthly");
   EXPECT_EQ(SaveStatementText(loaded), "UPDATE PayAccounts SET Notes = 'monthly' WHERE ID = '1'");
   ReleaseRecord(loaded);
   EXPECT_EQ(QueryFirstText(db_, "SELECT Notes FROM PayAccounts WHERE ID = 1"), "monthly");
@@ -81,8 +81,8 @@ TEST_F(RecordTest, SettingTheSameValueLeavesRecordClean) {
   Table payees(db_, "PayAccounts");
   Record r;
   ASSERT_TRUE(LoadRecord(payees, r, "7"));
-  r.SetText("PayName", "Same");
-  r.SetInt("Category", 0);
+  r.setText("PayName", "Same");
+  r.setInt("Category", 0);
   EXPECT_FALSE(r.isDirty());
   // A trigger would reveal any write at release.
   ASSERT_TRUE(db_.exec("CREATE TRIGGER NoWrites BEFORE UPDATE ON PayAccounts BEGIN SELECT RAISE(ABORT, 'x'); END"));
@@ -98,7 +98,7 @@ TEST_F(RecordTest, QuotesPercentBackslashAndUnicodeRoundTrip) {
   for (const std::string& value : values) {
     Record r;
     NewRecord(payees, r);
-    r.SetText("PayName", value);
+    r.setText("PayName", value);
     keys.push_back(r.key());
     if (value == "O'Brien") {
       EXPECT_NE(SaveStatementText(r).find("'O''Brien'"), std::string::npos);
@@ -107,7 +107,7 @@ TEST_F(RecordTest, QuotesPercentBackslashAndUnicodeRoundTrip) {
   for (std::size_t i = 0; i < keys.size(); ++i) {
     Record r;
     ASSERT_TRUE(LoadRecord(payees, r, keys[i]));
-    EXPECT_EQ(r.GetString("PayName"), values[i]);
+    EXPECT_EQ(r.getString("PayName"), values[i]);
   }
 }
 
@@ -126,16 +126,16 @@ TEST_F(RecordTest, FieldReadsTable) {
   Table payees(db_, "PayAccounts");
   Record r;
   ASSERT_TRUE(LoadRecord(payees, r, "3"));
-  EXPECT_EQ(r.GetInt("PayName", 99), 12);
-  EXPECT_EQ(r.GetInt("Notes", 99), 0);      // empty reads 0
-  EXPECT_EQ(r.GetInt("Category", 99), 0);   // NULL reads as empty
-  EXPECT_EQ(r.GetInt("Missing", 99), 99);   // absent gives the default
-  EXPECT_EQ(r.GetInt("Deleted"), -7);
-  EXPECT_TRUE(r.GetFlag("Deleted"));
-  EXPECT_TRUE(r.GetFlag("Missing", true));
-  EXPECT_EQ(r.GetInt64("Missing"), 0);
-  EXPECT_DOUBLE_EQ(r.GetReal("Notes"), 0.75);
-  EXPECT_EQ(r.GetText("Missing", "dflt"), "dflt");
+  EXPECT_EQ(r.getInt("PayName", 99), 12);
+  EXPECT_EQ(r.getInt("Notes", 99), 0);      // empty reads 0
+  EXPECT_EQ(r.getInt("Category", 99), 0);   // NULL reads as empty
+  EXPECT_EQ(r.getInt("Missing", 99), 99);   // absent gives the default
+  EXPECT_EQ(r.getInt("Deleted"), -7);
+  EXPECT_TRUE(r.getFlag("Deleted"));
+  EXPECT_TRUE(r.getFlag("Missing", true));
+  EXPECT_EQ(r.getInt64("Missing"), 0);
+  EXPECT_DOUBLE_EQ(r.getReal("Notes"), 0.75);
+  EXPECT_EQ(r.getText("Missing", "dflt"), "dflt");
   EXPECT_FALSE(r.hasField("ID"));  // the key column is the record's key
   EXPECT_EQ(r.key(), "3");
 }
@@ -147,12 +147,12 @@ TEST_F(RecordTest, TextReadsAreCutAt259Characters) {
   {
     Record r;
     NewRecord(payees, r);
-    r.SetText("PayName", longName);
+    r.setText("PayName", longName);
   }
   Record r;
   ASSERT_TRUE(LoadRecord(payees, r, "1"));
-  EXPECT_EQ(r.GetText("PayName").size(), 259u * 2);
-  EXPECT_EQ(r.GetString("PayName"), longName);
+  EXPECT_EQ(r.getText("PayName").size(), 259u * 2);
+  EXPECT_EQ(r.getString("PayName"), longName);
 }
 
 TEST_F(RecordTest, CursorOverEmptyTableIsDoneAtOnce) {
@@ -169,7 +169,7 @@ TEST_F(RecordTest, CursorSavesEachRowBeforeStepping) {
   Record r;
   int rows = 0;
   for (Cursor cursor(payees, r); !cursor.done(); cursor.next()) {
-    r.SetText("Notes", "seen");
+    r.setText("Notes", "seen");
     ++rows;
   }
   EXPECT_EQ(rows, 3);
@@ -182,7 +182,7 @@ TEST_F(RecordTest, LoadOrPrepareInsertsUnderTheGivenKey) {
     Record r;
     LoadOrPrepareRecord(payees, r, "55");
     EXPECT_TRUE(r.storedKey().empty());
-    r.SetText("PayName", "New");
+    r.setText("PayName", "New");
   }
   EXPECT_TRUE(RowExists(payees, "55"));
   EXPECT_FALSE(RowExists(payees, "56"));
@@ -214,21 +214,21 @@ TEST_F(RecordTest, BytesFieldsAreBoundNotQuoted) {
   {
     Record r;
     NewRecord(blobs, r);
-    r.SetBytes("Data", bytes);
-    r.SetText("Name", "n");
+    r.setBytes("Data", bytes);
+    r.setText("Name", "n");
   }
   Record r;
   ASSERT_TRUE(LoadRecord(blobs, r, "1"));
-  EXPECT_EQ(r.GetBytes("Data").value_or(""), bytes);
-  EXPECT_EQ(r.GetText("Data", "x"), "");  // a bytes field reads as empty text
-  r.SetText("Data", "refused");           // text cannot replace bytes
+  EXPECT_EQ(r.getBytes("Data").value_or(""), bytes);
+  EXPECT_EQ(r.getText("Data", "x"), "");  // a bytes field reads as empty text
+  r.setText("Data", "refused");           // text cannot replace bytes
   EXPECT_FALSE(r.isDirty());
-  r.SetBytes("Data", "new");
+  r.setBytes("Data", "new");
   EXPECT_EQ(SaveStatementText(r), "UPDATE Blobs SET Data = ? WHERE ID = '1'");
   ASSERT_TRUE(SaveRecord(r));
   Record again;
   ASSERT_TRUE(LoadRecord(blobs, again, "1"));
-  EXPECT_EQ(again.GetBytes("Data").value_or(""), "new");
+  EXPECT_EQ(again.getBytes("Data").value_or(""), "new");
 }
 
 TEST_F(RecordTest, ProtectedLegacyValueIsRewrittenOnRelease) {
@@ -237,7 +237,7 @@ TEST_F(RecordTest, ProtectedLegacyValueIsRewrittenOnRelease) {
   {
     Record r;
     ASSERT_TRUE(LoadRecord(payees, r, "1"));
-    EXPECT_EQ(r.GetProtected("Notes"), "plain secret");
+    EXPECT_EQ(r.getProtected("Notes"), "plain secret");
     EXPECT_TRUE(r.isDirty());
   }
   const std::string stored = QueryFirstText(db_, "SELECT Notes FROM PayAccounts WHERE ID = 1");
@@ -245,7 +245,7 @@ TEST_F(RecordTest, ProtectedLegacyValueIsRewrittenOnRelease) {
   EXPECT_EQ(stored.front(), '.');
   Record r;
   ASSERT_TRUE(LoadRecord(payees, r, "1"));
-  EXPECT_EQ(r.GetProtected("Notes"), "plain secret");
+  EXPECT_EQ(r.getProtected("Notes"), "plain secret");
   EXPECT_FALSE(r.isDirty());  // already protected: nothing to rewrite
 }
 
@@ -259,14 +259,14 @@ TEST_F(RecordTest, FailedWriteIsReportedAndGuardRollsBackEveryRow) {
     for (const char* name : {"first", "second", "third"}) {
       Record r;
       NewRecord(payees, r);
-      r.SetText("PayName", name);
+      r.setText("PayName", name);
       const bool saved = SaveRecord(r);
       EXPECT_EQ(saved, std::string(name) != "second") << name;
       EXPECT_FALSE(r.isDirty());  // cleared whatever the outcome
     }
     const Status committed = guard.commit();
-    EXPECT_FALSE(committed.ok);
-    EXPECT_TRUE(committed.fileError);
+    EXPECT_FALSE(committed.ok());
+    EXPECT_TRUE(committed.fileError());
     EXPECT_NE(committed.message.find("injected fault"), std::string::npos);
   }
   EXPECT_EQ(Count("SELECT COUNT(*) FROM PayAccounts"), 0);
@@ -281,17 +281,17 @@ TEST_F(RecordTest, NestedGuardsAreSavepoints) {
     {
       Record r;
       NewRecord(payees, r);
-      r.SetText("PayName", "kept");
+      r.setText("PayName", "kept");
     }
     {
       WriteGuard inner(db_);
       Record r;
       NewRecord(payees, r);
-      r.SetText("PayName", "dropped");
+      r.setText("PayName", "dropped");
       ReleaseRecord(r);
       inner.rollback();
     }
-    EXPECT_TRUE(outer.commit().ok);
+    EXPECT_TRUE(outer.commit().ok());
   }
   EXPECT_EQ(Count("SELECT COUNT(*) FROM PayAccounts"), 1);
   EXPECT_EQ(QueryFirstText(db_, "SELECT PayName FROM PayAccounts"), "kept");
@@ -307,16 +307,16 @@ TEST_F(RecordTest, GuardWithoutCommitRollsBack) {
 
 TEST_F(RecordTest, LockedFileFailsPastBusyTimeout) {
   Db other;
-  ASSERT_TRUE(other.open((dir_ / "t.vdb").string(), 50).ok);
+  ASSERT_TRUE(other.open((dir_ / "t.vdb").string(), 50).ok());
   ASSERT_TRUE(db_.exec("BEGIN EXCLUSIVE"));
   Table payees(other, "PayAccounts");
   {
     WriteGuard guard(other);
     Record r;
     NewRecord(payees, r);
-    r.SetText("PayName", "blocked");
+    r.setText("PayName", "blocked");
     ReleaseRecord(r);
-    EXPECT_FALSE(guard.commit().ok);
+    EXPECT_FALSE(guard.commit().ok());
   }
   ASSERT_TRUE(db_.exec("COMMIT"));
   EXPECT_EQ(Count("SELECT COUNT(*) FROM PayAccounts"), 0);
@@ -324,7 +324,7 @@ TEST_F(RecordTest, LockedFileFailsPastBusyTimeout) {
 
 TEST_F(RecordTest, ReadGuardHoldsOneViewAndGivesWayToAWrite) {
   Db other;
-  ASSERT_TRUE(other.open((dir_ / "t.vdb").string(), 50).ok);
+  ASSERT_TRUE(other.open((dir_ / "t.vdb").string(), 50).ok());
   {
     ReadGuard reading(db_);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM PayAccounts"), 0);
@@ -333,7 +333,7 @@ TEST_F(RecordTest, ReadGuardHoldsOneViewAndGivesWayToAWrite) {
     // …and a write of this connection ends the view first, then commits.
     WriteGuard guard(db_);
     ASSERT_TRUE(db_.exec("INSERT INTO PayAccounts VALUES (2, 'here', '', 0, 0)"));
-    ASSERT_TRUE(guard.commit().ok);
+    ASSERT_TRUE(guard.commit().ok());
   }
   EXPECT_TRUE(other.exec("INSERT INTO PayAccounts VALUES (3, 'after', '', 0, 0)"));
   EXPECT_EQ(Count("SELECT COUNT(*) FROM PayAccounts"), 2);

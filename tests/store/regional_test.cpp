@@ -91,7 +91,7 @@ TEST(SaveRegionalOptions, DigitChangeNeedsConfirmationOtherSettingsSaveAnyway) {
 
   RecordingPrompter refuse;
   refuse.answer("Don't Change");
-  ASSERT_TRUE(SaveRegionalOptions(data.db(), current, wanted, refuse).ok);
+  ASSERT_TRUE(SaveRegionalOptions(data.db(), current, wanted, refuse).ok());
   ASSERT_EQ(refuse.shown.size(), 1u);
   EXPECT_EQ(refuse.shown[0].title, "Confirm Digit Change");
   EXPECT_EQ(refuse.shown[0].buttons, (std::vector<std::string>{"Change", "Don't Change"}));
@@ -102,13 +102,13 @@ TEST(SaveRegionalOptions, DigitChangeNeedsConfirmationOtherSettingsSaveAnyway) {
 
   RecordingPrompter accept;
   accept.answer("Change");
-  ASSERT_TRUE(SaveRegionalOptions(data.db(), data.context().regional(), wanted, accept).ok);
+  ASSERT_TRUE(SaveRegionalOptions(data.db(), data.context().regional(), wanted, accept).ok());
   data.context().reloadRegionalSettings();
   EXPECT_EQ(data.context().regional().currencyDigits, 3);
 
   // Unchanged digits ask nothing.
   RecordingPrompter silent;
-  ASSERT_TRUE(SaveRegionalOptions(data.db(), data.context().regional(), data.context().regional(), silent).ok);
+  ASSERT_TRUE(SaveRegionalOptions(data.db(), data.context().regional(), data.context().regional(), silent).ok());
   EXPECT_TRUE(silent.shown.empty());
 }
 

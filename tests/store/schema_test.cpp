@@ -13,7 +13,7 @@ using tallyvane::testing::TempDir;
 
 void Make(const std::filesystem::path& path, const std::string& sql) {
   Db db;
-  ASSERT_TRUE(db.open(path.string()).ok);
+  ASSERT_TRUE(db.open(path.string()).ok());
   ASSERT_TRUE(db.exec(sql)) << db.lastError();
 }
 
@@ -59,7 +59,7 @@ TEST(UpgradeSchema, AddsMissingTablesAndColumnsVerbatim) {
   Make(dir / "data.vdb", "CREATE TABLE accounts (id INTEGER PRIMARY KEY, acctname TEXT, Extra TEXT)");
   {
     Db db;
-    ASSERT_TRUE(db.open((dir / "data.vdb").string()).ok);
+    ASSERT_TRUE(db.open((dir / "data.vdb").string()).ok());
     ASSERT_TRUE(db.exec("INSERT INTO accounts VALUES (1, 'kept', 'x')"));
   }
   std::vector<std::string> applied;
@@ -73,7 +73,7 @@ TEST(UpgradeSchema, AddsMissingTablesAndColumnsVerbatim) {
   EXPECT_EQ(applied, expected);
 
   Db db;
-  ASSERT_TRUE(db.open((dir / "data.vdb").string()).ok);
+  ASSERT_TRUE(db.open((dir / "data.vdb").string()).ok());
   Query q(db, "SELECT acctname, Extra, RoutingNumber, Flag FROM accounts");
   EXPECT_EQ(q.text(0), "kept");
   EXPECT_EQ(q.text(1), "x");

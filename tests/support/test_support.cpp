@@ -86,8 +86,8 @@ TestData::TestData() : paths_(PathsIn(dir_.path())) {
   const store::ProvisionResult provision = store::ProvisionDataFileAtStartup(paths_, settings_);
   EXPECT_EQ(provision.outcome, store::ProvisionOutcome::Copied);
   context_ = std::make_unique<store::DataContext>(paths_, UsLocale());
-  const store::Status opened = context_->OpenDataContext();
-  EXPECT_TRUE(opened.ok) << opened.message;
+  const store::Status opened = context_->openDataContext();
+  EXPECT_TRUE(opened.ok()) << opened.message;
 }
 
 }  // namespace tallyvane::testing

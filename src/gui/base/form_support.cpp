@@ -7,8 +7,8 @@
 namespace tallyvane::gui {
 
 void ShowStatus(QtPrompter& prompter, const store::Status& status) {
-  if (status.ok || status.declined) return;
-  if (status.fileError) {
+  if (status.ok() || status.declined()) return;
+  if (status.fileError()) {
     prompter.message("Tallyvane", status.message, store::Icon::Error);
     return;
   }
@@ -17,12 +17,12 @@ void ShowStatus(QtPrompter& prompter, const store::Status& status) {
 }
 
 void FocusRefusedField(QtPrompter& prompter, const store::Status& status) {
-  if (status.ok || status.field.empty()) return;
+  if (status.ok() || status.field.empty()) return;
   if (QWidget* field = prompter.boundWidget(status.field)) field->setFocus(Qt::OtherFocusReason);
 }
 
 void ShowSearchStatus(QtPrompter& prompter, const store::Status& status) {
-  if (status.ok || status.declined) return;
+  if (status.ok() || status.declined()) return;
   prompter.message(status.title, status.message, store::Icon::Information);
 }
 

@@ -39,8 +39,8 @@ bool AccountListWindow::runDelete(const std::vector<int32_t>& keys) {
   QtProgress progress(this);
   const store::Status status = ledger::DeleteAccountsFromList(context_.data, keys, context_.prompter, progress);
   // The at-least-one refusal was shown as it happened.
-  if (!status && status.fileError) ShowStatus(context_.prompter, status);
-  return status.ok;
+  if (!status && status.fileError()) ShowStatus(context_.prompter, status);
+  return status.ok();
 }
 
 ListWindow::Search AccountListWindow::runFind(const std::string& text) { return search_.find(context_.data, text); }

@@ -42,7 +42,7 @@ bool CategoryWindow::runEdit(int32_t& key) {
 bool CategoryWindow::runDelete(const std::vector<int32_t>& keys) {
   const store::Status status = ledger::DeleteCategoriesFromWindow(context_.data, keys, context_.prompter);
   ShowStatus(context_.prompter, status);
-  return status.ok;
+  return status.ok();
 }
 
 ListWindow::Search CategoryWindow::runFind(const std::string& text) { return search_.find(context_.data, text); }

@@ -62,7 +62,7 @@ bool RunSplitEditor(GuiContext& context, QWidget* parent, ledger::TransactionKey
 }
 
 bool RunStartupPassword(GuiContext& context, QWidget* parent) {
-  if (!store::isPasswordSet(context.data.db())) return true;
+  if (!store::IsPasswordSet(context.data.db())) return true;
   PasswordPrompt prompt(context, parent);
   return prompt.exec() == QDialog::Accepted;
 }

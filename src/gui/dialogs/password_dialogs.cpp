@@ -28,7 +28,7 @@ QLineEdit* PasswordField(QWidget* parent, const QString& name) {
 
 ChangePasswordDialog::ChangePasswordDialog(GuiContext& context, QWidget* parent)
     : FormDialog(context, parent) {
-  adding_ = !store::isPasswordSet(context.data.db());
+  adding_ = !store::IsPasswordSet(context.data.db());
   setWindowTitle(adding_ ? tr("Add password") : tr("Change password"));
   const auto stored = store::ReadPasswordSettings(context.data.db());
 
@@ -87,7 +87,7 @@ bool ChangePasswordDialog::save() {
   }
   const store::Status status = app::ChangePassword(context_.data.db(), form, context_.prompter, mail);
   if (!status) {
-    if (status.fileError) ShowStatus(context_.prompter, status);
+    if (status.fileError()) ShowStatus(context_.prompter, status);
     FocusRefusedField(context_.prompter, status);
     return false;
   }

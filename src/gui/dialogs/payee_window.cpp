@@ -41,7 +41,7 @@ bool PayeeWindow::runEdit(int32_t& key) {
 bool PayeeWindow::runDelete(const std::vector<int32_t>& keys) {
   const store::Status status = ledger::DeletePayeesFromWindow(context_.data, keys, context_.prompter);
   ShowStatus(context_.prompter, status);
-  return status.ok;
+  return status.ok();
 }
 
 ListWindow::Search PayeeWindow::runFind(const std::string& text) { return search_.find(context_.data, text); }

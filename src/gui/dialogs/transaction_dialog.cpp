@@ -420,7 +420,7 @@ bool TransactionDialog::save() {
 bool TransactionDialog::enter(const ledger::EntryForm& form) {
   const ledger::EntryResult result = ledger::EnterTransaction(context_.data, form, context_.prompter);
   if (!result.status) {
-    if (result.status.fileError) ShowStatus(context_.prompter, result.status);
+    if (result.status.fileError()) ShowStatus(context_.prompter, result.status);
     FocusRefusedField(context_.prompter, result.status);
     // A subcategory without a real category is dropped with the refusal.
     if (result.status.field == "category" && !subcategory_->currentText().trimmed().isEmpty()) {
@@ -440,7 +440,7 @@ void TransactionDialog::split() {
   ledger::EntryForm form = gather();
   const ledger::SplitStart start = ledger::SplitFromForm(context_.data, form, context_.prompter);
   if (!start.status) {
-    if (start.status.fileError) ShowStatus(context_.prompter, start.status);
+    if (start.status.fileError()) ShowStatus(context_.prompter, start.status);
     FocusRefusedField(context_.prompter, start.status);
     return;
   }

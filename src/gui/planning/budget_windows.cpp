@@ -549,7 +549,7 @@ void BudgetListWindow::deleteBudgets() {
 bool BudgetListWindow::rename(planning::BudgetKey key, const QString& name) {
   const store::Status status = planning::RenameBudget(context_.data, key, S(name));
   if (!status) {
-    if (!status.declined) context_.prompter.message(status.title, status.message, store::Icon::Warning);
+    if (!status.declined()) context_.prompter.message(status.title, status.message, store::Icon::Warning);
     return false;
   }
   changed_ = true;

@@ -125,7 +125,7 @@ bool ReconcileModel::setData(const QModelIndex& index, const QVariant& value, in
   if (role != Qt::EditRole || (index.column() != Payment && index.column() != Deposit)) return false;
   // Leaving the cell as it was shown is no correction.
   if (value.toString() == data(index, Qt::DisplayRole).toString()) return false;
-  const store::Status status = reconciliation_.EditCandidateAmount(
+  const store::Status status = reconciliation_.editCandidateAmount(
       row, index.column() == Payment ? planning::CandidateColumn::Payment : planning::CandidateColumn::Deposit,
       S(value.toString().trimmed()));
   if (!status) {
@@ -341,7 +341,7 @@ bool ReconcileWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ReconcileWindow::finish() {
-  const planning::FinishResult result = reconciliation_.FinishReconciliation(context_.prompter);
+  const planning::FinishResult result = reconciliation_.finishReconciliation(context_.prompter);
   if (!result.status) {
     // "Cancel" keeps the window open as it is.
     ShowStatus(context_.prompter, result.status);

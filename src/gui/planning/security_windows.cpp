@@ -91,7 +91,7 @@ bool SecurityWindow::runEdit(int32_t& key) {
 bool SecurityWindow::runDelete(const std::vector<int32_t>& keys) {
   const store::Status status = planning::DeleteSecuritiesFromList(context_.data, keys, context_.prompter);
   ShowStatus(context_.prompter, status);
-  return status.ok;
+  return status.ok();
 }
 
 ListWindow::Search SecurityWindow::runFind(const std::string& text) {

@@ -67,18 +67,18 @@ class RuleDelegate final : public QStyledItemDelegate {
   using QStyledItemDelegate::QStyledItemDelegate;
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     QStyledItemDelegate::paint(painter, option, index);
-    const int style = index.data(ReportTableModel::kStyleRole).toInt();
-    if (style == 0) return;
+    const auto style = static_cast<reports::CellStyle>(index.data(ReportTableModel::kStyleRole).toInt());
+    if (style == reports::CellStyle::None) return;
     painter->save();
     painter->setPen(option.palette.color(QPalette::Text));
     const QRect r = option.rect.adjusted(4, 0, -4, 0);
-    if ((style & reports::kStyleRuleBelow) != 0 || (style & reports::kStyleDoubleRuleBelow) != 0) {
+    if (HasAnyRule(style, reports::CellStyle::RuleBelow | reports::CellStyle::DoubleRuleBelow)) {
       painter->drawLine(r.left(), r.bottom() - 1, r.right(), r.bottom() - 1);
     }
-    if ((style & reports::kStyleDoubleRuleBelow) != 0) {
+    if (HasAnyRule(style, reports::CellStyle::DoubleRuleBelow)) {
       painter->drawLine(r.left(), r.bottom() - 3, r.right(), r.bottom() - 3);
     }
-    if ((style & reports::kStyleRuleAbove) != 0) painter->drawLine(r.left(), r.top() + 1, r.right(), r.top() + 1);
+    if (HasAnyRule(style, reports::CellStyle::RuleAbove)) painter->drawLine(r.left(), r.top() + 1, r.right(), r.top() + 1);
     painter->restore();
   }
 };
@@ -247,9 +247,11 @@ QVariant ReportTableModel::data(const QModelIndex& index, int role) const {
     case kStyleRole:
       if (report_ != nullptr) {
         const reports::ReportRow& row = report_->rows()[static_cast<std::size_t>(index.row())];
-        int style = static_cast<std::size_t>(source) < row.cells.size() ? row.cells[static_cast<std::size_t>(source)].style : 0;
-        if (row.ruleBelow && index.column() == columnCount() - 1) style |= reports::kStyleRuleBelow;
-        return style;
+        reports::CellStyle style = static_cast<std::size_t>(source) < row.cells.size()
+                                       ? row.cells[static_cast<std::size_t>(source)].style
+                                       : reports::CellStyle::None;
+        if (row.ruleBelow && index.column() == columnCount() - 1) style |= reports::CellStyle::RuleBelow;
+        return static_cast<int>(style);
       }
       return 0;
     default:

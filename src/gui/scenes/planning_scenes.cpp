@@ -59,7 +59,7 @@ void Reconcile(MainWindow& window, GuiContext& context, const QString& path) {
   planning::Reconciliation& r = *preview.reconciliation;
   const std::size_t count = r.candidates().size();
   for (std::size_t i = 0; i + 3 < count; ++i) r.tickRow(i);
-  const store::Money expected = r.ComputeReconciledBalance() + store::Money(2500);
+  const store::Money expected = r.computeReconciledBalance() + store::Money(2500);
   form->closingText = store::FormatMoneyPlain(context.data.regional(), expected);
   planning::StartResult started = planning::StartReconciliation(context.data, *form);
   if (!started.reconciliation) std::exit(2);

@@ -36,7 +36,7 @@ std::filesystem::path SceneFile(const char* variable) {
 bool RunStatementScene(const QString& scene, MainWindow& window, GuiContext& context, const QString& path,
                        const WhenModalOpensFn& whenModalOpens, const std::function<void(const QString&)>& whenMessageShows) {
   if (scene == QLatin1String("review")) {
-    const import::StatementText text = import::readStatementFile(SceneFile("TALLYVANE_SCREENSHOT_OFX"));
+    const import::StatementText text = import::ReadStatementFile(SceneFile("TALLYVANE_SCREENSHOT_OFX"));
     const ledger::AccountKey account = window.currentAccount();
     {
       // An earlier import of every third row, so the review marks those.

@@ -423,7 +423,7 @@ bool RunRestoreData(GuiContext& context, QWidget* parent) {
   };
   const store::Status status =
       app::RestoreData(context.data.paths(), context.clock, context.prompter, progress, pick, &context.data);
-  return status.ok;
+  return status.ok();
 }
 
 bool RunFirstRun(GuiContext& context, QWidget* parent) {

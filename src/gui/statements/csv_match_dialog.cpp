@@ -126,7 +126,7 @@ CsvMatchDialog::CsvMatchDialog(GuiContext& context, QWidget* parent, ledger::Acc
   setSizeGripEnabled(true);
 
   import::CsvReader reader;
-  if (reader.open(path_).ok) {
+  if (reader.open(path_).ok()) {
     std::vector<std::string> line;
     while (firstLines_.size() < kPreviewReadLines && reader.nextLine(line)) firstLines_.push_back(line);
     reader.close();
@@ -243,10 +243,10 @@ bool CsvMatchDialog::runImport() {
     result_ = import::ImportCsvFile(context_.data, account_, path_, mapping(), context_.prompter, &progress);
   }
   // A cancelled import wrote nothing; the window stays for another try.
-  if (result_.status.declined) return false;
+  if (result_.status.declined()) return false;
   if (result_.imported > 0) ledger::UpdateAllCurrentBalances(context_.data);
   // Unassigned required fields keep the window open to assign them.
-  return !(result_.status.title == "Error importing" && result_.imported == 0 && !result_.status.ok);
+  return !(result_.status.title == "Error importing" && result_.imported == 0 && !result_.status.ok());
 }
 
 }  // namespace tallyvane::gui

@@ -73,7 +73,7 @@ bool AddInstitutionDialog::save() {
   const store::Status status = online::AddInstitutionByHand(context_.data, context_.prompter, form, &added_);
   if (!status) {
     // The core showed its refusals; a write failure is told here.
-    if (status.fileError) ShowStatus(context_.prompter, status);
+    if (status.fileError()) ShowStatus(context_.prompter, status);
     FocusRefusedField(context_.prompter, status);
     return false;
   }

@@ -358,7 +358,7 @@ bool ImportReviewWindow::commit() {
       rows_->setCurrentIndex(rowModel_->index(static_cast<int>(*row), ReviewRowModel::Tick));
       rows_->scrollTo(rows_->currentIndex());
     }
-    if (status.fileError) ShowStatus(context_.prompter, status);
+    if (status.fileError()) ShowStatus(context_.prompter, status);
     FocusRefusedField(context_.prompter, status);
     return false;
   }

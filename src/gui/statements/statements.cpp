@@ -119,7 +119,7 @@ bool RunOfxImport(GuiContext& context, QWidget* parent, ledger::AccountKey accou
   }
   std::optional<import::ImportReview> review;
   {
-    const import::StatementText text = import::readStatementFile(file);
+    const import::StatementText text = import::ReadStatementFile(file);
     if (!text.ok) {
       context.prompter.message("Error opening file", text.message, store::Icon::Error);
       return false;
