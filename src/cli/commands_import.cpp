@@ -181,14 +181,26 @@ int RunImportReview(Session& session, import::ImportReview& review, const Review
     }
     Json tail = Json::object();
     SetMoney(tail, "balance_after", review.balanceAfterImport(), regional);
+    const import::StatementFacts& facts = review.statementFacts();
+    tail.set("account", review.accountName());
+    if (!facts.accountId.empty()) tail.set("statement_account", facts.accountId);
+    if (facts.ledgerBalance) SetMoney(tail, "statement_balance", *facts.ledgerBalance, regional);
+    tail.set("summary", review.rowSummary());
     session.out << "]," << tail.dump().substr(1) << '\n';
   } else {
     session.out << "Balance after import: " << store::FormatMoney(regional, review.balanceAfterImport()) << '\n';
+    if (const auto& balance = review.statementFacts().ledgerBalance) {
+      session.out << "Statement balance: " << store::FormatMoney(regional, *balance) << '\n';
+    }
+    session.out << "Into " << review.accountName() << ": " << review.rowSummary() << '\n';
   }
   if (edits.dryRun || rows.empty()) return kExitDone;
   if (!review.anyTicked()) {
     session.err << review.nothingToImport() << '\n';
     return kExitDone;
+  }
+  if (const Status confirmed = review.confirmStatement(session.prompter); !confirmed) {
+    return session.refuseQuietly(confirmed);
   }
   store::NullProgress progress;
   const Status committed = review.commit(progress, session.prompter);

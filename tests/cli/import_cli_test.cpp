@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "cli_runner.h"
+#include "store/db.h"
 
 namespace tallyvane::cli {
 namespace {
@@ -30,6 +31,29 @@ TEST(ImportCli, OfxShowThenImportThenImportAgain) {
   ASSERT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(again.out.find("\"ticked\":true"), std::string::npos) << again.out;
   EXPECT_EQ(cli.run({"--json", "register", "Checking Account", "--from", "2020-01-01", "--to", "2020-01-31"}).out, reg.out);
+}
+
+TEST(ImportCli, ReviewNamesItsAccountAndAsksBeforeAnAlreadyReconciledStatement) {
+  CliRunner cli;
+  const auto path = cli.file("bank.ofx", kStatement);
+  const auto dry = cli.run({"import", "ofx", "Checking Account", path.string(), "--dry-run"});
+  ASSERT_EQ(dry.status, 0) << dry.err;
+  EXPECT_NE(dry.out.find("Into Checking Account: 2 new, 0 likely duplicates\n"), std::string::npos) << dry.out;
+  {
+    store::Db db;
+    ASSERT_TRUE(db.open((cli.dataDir() / "tallyvane.vdb").string()).ok());
+    ASSERT_TRUE(db.exec("UPDATE Accounts SET LastReconciled = '2020-01-31' WHERE AcctName = 'Checking Account'"));
+  }
+  const auto unanswered = cli.run({"import", "ofx", "Checking Account", path.string()});
+  EXPECT_EQ(unanswered.status, 1) << unanswered.err;
+  EXPECT_NE(unanswered.err.find("Statement Already Reconciled"), std::string::npos) << unanswered.err;
+  const std::string januaryOnly = cli.run({"register", "Checking Account", "--from", "2020-01-01", "--to", "2020-01-31"}).out;
+  EXPECT_EQ(januaryOnly.find("Grocer"), std::string::npos) << "a declined question imports nothing";
+
+  const auto answered = cli.run({"--answer", "Import", "import", "ofx", "Checking Account", path.string()});
+  ASSERT_EQ(answered.status, 0) << answered.err;
+  EXPECT_NE(cli.run({"register", "Checking Account", "--from", "2020-01-01", "--to", "2020-01-31"}).out.find("Grocer"),
+            std::string::npos);
 }
 
 TEST(ImportCli, UnreadableStatementsAndCsvExitFour) {

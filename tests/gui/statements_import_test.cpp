@@ -9,6 +9,8 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QLineEdit>
+#include <QLabel>
 #include <QSpinBox>
 #include <QTableView>
 #include <QUrl>
@@ -24,6 +26,7 @@
 #include "import/statement_file.h"
 #include "ledger/accounts.h"
 #include "ledger/entry.h"
+#include "store/dates.h"
 #include "store/money.h"
 #include "store/sql_format.h"
 
@@ -184,6 +187,38 @@ TEST_F(StatementWindowTest, AnAmountAtTheCapStopsTheCommitAtTheListAndTheReviewS
   EXPECT_TRUE(window.isVisible());
   EXPECT_EQ(Balloon(), "rows||The amount must be less than " + Money(store::kMoneyInputLimit) + ".");
   EXPECT_EQ(Count(kChecking), before);
+}
+
+TEST_F(StatementWindowTest, ReviewNamesItsAccountShowsTheStatementBalanceAndAsksBeforeAReconciledStatement) {
+  const std::string statement =
+      "OFXHEADER:100\r\nDATA:OFXSGML\r\n\r\n<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS><BANKTRANLIST>\r\n"
+      "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20261105<TRNAMT>-3.00<FITID>1<NAME>Old bakery</STMTTRN>\r\n"
+      "</BANKTRANLIST><LEDGERBAL><BALAMT>250.75<DTASOF>20261130</LEDGERBAL></STMTRS></STMTTRNRS></BANKMSGSRSV1>"
+      "</OFX>\r\n";
+  ASSERT_TRUE(data().db().exec("UPDATE Accounts SET LastReconciled = '2026-11-30' WHERE ID = 1"));
+  import::ImportReview review = import::ImportReview::Open(data(), kChecking, statement, prompter_);
+  ImportReviewWindow window(context_, nullptr, review);
+  Show(window);
+  auto* summary = window.findChild<QLabel*>(QStringLiteral("summary"));
+  ASSERT_NE(summary, nullptr);
+  EXPECT_EQ(summary->text().toStdString(), "Into Checking Account: 1 new, 0 likely duplicates");
+  auto* statementBalance = window.findChild<QLineEdit*>(QStringLiteral("statement_balance"));
+  ASSERT_NE(statementBalance, nullptr);
+  EXPECT_EQ(statementBalance->text().toStdString(), Money(25075));
+  EXPECT_EQ(Cell(window.rowsView()->model(), 0, ReviewRowModel::Date),
+            store::PrintedDate(data().regional(), "2026-11-05"));
+
+  const int64_t before = Count(kChecking);
+  Click(window, "import");  // unanswered: Cancel
+  ASSERT_FALSE(prompter_.asked.empty());
+  EXPECT_EQ(prompter_.asked.back().title, "Statement Already Reconciled");
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_EQ(Count(kChecking), before);
+
+  prompter_.answer("Import");
+  Click(window, "import");
+  EXPECT_TRUE(WaitFor([&] { return !window.isVisible(); }));
+  EXPECT_EQ(Count(kChecking), before + 1);
 }
 
 // The amount-cap refusal writes nothing; the window shows the refused row,

@@ -18,6 +18,7 @@
 #include "gui/base/gui_context.h"
 #include "gui/base/qt_progress.h"
 #include "ledger/balances.h"
+#include "store/dates.h"
 #include "store/money.h"
 
 namespace tallyvane::gui {
@@ -81,7 +82,7 @@ QVariant ReviewRowModel::data(const QModelIndex& index, int role) const {
     case Qt::EditRole:
       switch (column) {
         case Date:
-          return Q(row.date);
+          return Q(store::PrintedDate(regional_, row.date));
         case Payee:
           return Q(row.payee);
         case Category:
@@ -134,14 +135,16 @@ bool ReviewRowModel::setData(const QModelIndex& index, const QVariant& value, in
 
 // ---------------------------------------------------------------- existing
 
-ExistingRowModel::ExistingRowModel(const import::ImportReview& review, QObject* parent)
+ExistingRowModel::ExistingRowModel(const import::ImportReview& review, const store::RegionalSettings& regional,
+                                   QObject* parent)
     : ColumnTableModel({{QObject::tr("Date")},
                         {QObject::tr("Payee")},
                         {QObject::tr("Note")},
                         {QObject::tr("Payment"), CellLook::Money},
                         {QObject::tr("Deposit"), CellLook::Money}},
                        parent),
-      review_(review) {}
+      review_(review),
+      regional_(regional) {}
 
 int ExistingRowModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(std::min<std::int64_t>(review_.existingCount(), INT32_MAX));
@@ -174,7 +177,7 @@ QVariant ExistingRowModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole) return {};
   switch (column) {
     case Date:
-      return Q(row.date);
+      return Q(store::PrintedDate(regional_, row.date));
     case Payee:
       return Q(row.payee);
     case Note:
@@ -250,7 +253,7 @@ ImportReviewWindow::ImportReviewWindow(GuiContext& context, QWidget* parent, imp
   header->resizeSection(ReviewRowModel::Deposit, money);
 
   auto* existingLabel = new QLabel(tr("E&xisting uncleared transactions:"), this);
-  existingModel_ = new ExistingRowModel(review_, this);
+  existingModel_ = new ExistingRowModel(review_, context.data.regional(), this);
   existing_ = new QTableView(this);
   SetUpTable(existing_, "existing");
   existing_->setModel(existingModel_);
@@ -262,6 +265,11 @@ ImportReviewWindow::ImportReviewWindow(GuiContext& context, QWidget* parent, imp
   existingHeader->resizeSection(ExistingRowModel::Note, metrics.averageCharWidth() * 26);
   existingHeader->resizeSection(ExistingRowModel::Payment, money);
   existingHeader->resizeSection(ExistingRowModel::Deposit, money);
+
+  // Which account the rows go to, and what they hold, above everything else.
+  summary_ = new QLabel(this);
+  summary_->setObjectName(QStringLiteral("summary"));
+  summary_->setTextFormat(Qt::PlainText);
 
   auto* balanceLabel = new QLabel(tr("Balance after import:"), this);
   balance_ = new QLineEdit(this);
@@ -303,10 +311,27 @@ ImportReviewWindow::ImportReviewWindow(GuiContext& context, QWidget* parent, imp
 
   auto* balanceRow = new QHBoxLayout;
   balanceRow->addStretch(1);
+  // The statement's own closing balance, to hold beside the one the import
+  // gives.
+  if (const auto& statementBalance = review_.statementFacts().ledgerBalance) {
+    auto* statementLabel = new QLabel(tr("Statement balance:"), this);
+    auto* statement = new QLineEdit(Q(store::FormatMoney(context.data.regional(), *statementBalance)), this);
+    statement->setObjectName(QStringLiteral("statement_balance"));
+    statement->setReadOnly(true);
+    statement->setFocusPolicy(Qt::NoFocus);
+    statement->setAlignment(Qt::AlignRight);
+    statement->setFont(MoneyFont());
+    statement->setMinimumWidth(money + 8);
+    statementLabel->setBuddy(statement);
+    balanceRow->addWidget(statementLabel);
+    balanceRow->addWidget(statement);
+    balanceRow->addSpacing(metrics.averageCharWidth() * 3);
+  }
   balanceRow->addWidget(balanceLabel);
   balanceRow->addWidget(balance_);
 
   auto* layout = new QVBoxLayout(this);
+  layout->addWidget(summary_);
   layout->addWidget(splitter, 1);
   layout->addLayout(balanceRow);
   layout->addWidget(buttons);
@@ -336,6 +361,7 @@ bool ImportReviewWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ImportReviewWindow::ticksChanged() {
+  summary_->setText(tr("Into %1: %2").arg(Q(review_.accountName()), Q(review_.rowSummary())));
   const store::Money balance = review_.balanceAfterImport();
   balance_->setText(Q(store::FormatMoney(context_.data.regional(), balance)));
   QPalette palette = balance_->palette();
@@ -346,6 +372,7 @@ void ImportReviewWindow::ticksChanged() {
 
 bool ImportReviewWindow::commit() {
   if (!review_.anyTicked()) return false;
+  if (!review_.confirmStatement(context_.prompter)) return false;
   store::Status status;
   {
     QtProgress progress(this);

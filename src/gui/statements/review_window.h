@@ -51,7 +51,7 @@ class ExistingRowModel final : public ColumnTableModel {
   enum Column { Date = 0, Payee, Note, Payment, Deposit, ColumnCount };
   static constexpr int kPageSize = 200;
   static constexpr std::size_t kPagesKept = 8;
-  ExistingRowModel(const import::ImportReview& review, QObject* parent);
+  ExistingRowModel(const import::ImportReview& review, const store::RegionalSettings& regional, QObject* parent);
 
   [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
   [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
@@ -59,6 +59,7 @@ class ExistingRowModel final : public ColumnTableModel {
  private:
   [[nodiscard]] const import::ExistingRow* rowAt(int row) const;
   const import::ImportReview& review_;
+  const store::RegionalSettings& regional_;
   mutable std::map<int, std::vector<import::ExistingRow>> pages_;
   mutable std::list<int> recent_;
 };
@@ -106,6 +107,7 @@ class ImportReviewWindow final : public QDialog {
   bool imported_ = false;
   ReviewRowModel* rowModel_ = nullptr;
   ExistingRowModel* existingModel_ = nullptr;
+  QLabel* summary_ = nullptr;
   QTableView* rows_ = nullptr;
   QTableView* existing_ = nullptr;
   QLineEdit* balance_ = nullptr;
