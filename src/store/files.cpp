@@ -149,7 +149,7 @@ std::string JournalMode(sqlite3* db) {
 // closing another descriptor of the file would drop this process's locks.
 enum class RawCopy { Done, Unavailable, Failed, Cancelled };
 
-RawCopy CopyUnderReadLock(sqlite3* source, int out, std::string& error, const CopyProgress& progress) {
+RawCopy CopyUnderReadLock(sqlite3* source, int out, bool durable, std::string& error, const CopyProgress& progress) {
   sqlite3_file* file = nullptr;
   if (sqlite3_file_control(source, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || file == nullptr ||
       file->pMethods == nullptr) {
@@ -169,6 +169,9 @@ RawCopy CopyUnderReadLock(sqlite3* source, int out, std::string& error, const Co
       error = LastError().message();
       return RawCopy::Failed;
     }
+    // The disk starts on each chunk while the next is copied, so the flush
+    // at the end finds little left to write.
+    if (durable) ::sync_file_range(out, done, chunk, SYNC_FILE_RANGE_WRITE);
     done += chunk;
     if (progress && !progress(static_cast<std::uintmax_t>(done))) return RawCopy::Cancelled;
   }
@@ -224,7 +227,7 @@ bool SnapshotDatabase(const std::filesystem::path& from, const std::filesystem::
     out = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (out < 0) return fail(LastError().message());
     std::string why;
-    const RawCopy copied = CopyUnderReadLock(source, out, why, progress);
+    const RawCopy copied = CopyUnderReadLock(source, out, durable, why, progress);
     if (copied == RawCopy::Cancelled) return fail("cancelled");
     if (copied == RawCopy::Failed) return fail(why);
     if (copied == RawCopy::Done) {

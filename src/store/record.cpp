@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <charconv>
+#include <limits>
 #include <mutex>
 #include <utility>
 
@@ -535,13 +537,25 @@ std::string Query::string(int column) const {
   return ColumnText(stmt_, column);
 }
 
+// A stored integer is taken as it is: the value its decimal text would parse
+// to (saturated to 32 bits as that parse saturates), without making the text.
 int32_t Query::int32(int column, int32_t fallback) const {
-  if (column < 0 || column >= columnCount_ || sqlite3_column_type(stmt_, column) == SQLITE_NULL) return fallback;
+  if (column < 0 || column >= columnCount_) return fallback;
+  const int type = sqlite3_column_type(stmt_, column);
+  if (type == SQLITE_NULL) return fallback;
+  if (type == SQLITE_INTEGER) {
+    const sqlite3_int64 value = sqlite3_column_int64(stmt_, column);
+    return static_cast<int32_t>(std::clamp<sqlite3_int64>(value, std::numeric_limits<int32_t>::min(),
+                                                          std::numeric_limits<int32_t>::max()));
+  }
   return ParseInt32Prefix(ColumnText(stmt_, column));
 }
 
 int64_t Query::int64(int column, int64_t fallback) const {
-  if (column < 0 || column >= columnCount_ || sqlite3_column_type(stmt_, column) == SQLITE_NULL) return fallback;
+  if (column < 0 || column >= columnCount_) return fallback;
+  const int type = sqlite3_column_type(stmt_, column);
+  if (type == SQLITE_NULL) return fallback;
+  if (type == SQLITE_INTEGER) return sqlite3_column_int64(stmt_, column);
   return ParseInt64Prefix(ColumnText(stmt_, column));
 }
 
