@@ -311,7 +311,7 @@ int Register(Session& session, Args& args) {
   // Rows are read a page at a time and printed as they come, so a register of
   // any length holds one page in memory.
   ledger::RegisterPages pages(session.data, r.account, r.from, r.to, r.showSplits);
-  constexpr std::int64_t kPage = 1000;
+  constexpr std::int64_t kPage = 10000;
   bool first = true;
   if (session.json) session.out << '[';
   for (std::int64_t at = 0; at < pages.lineCount(); at += kPage) {
