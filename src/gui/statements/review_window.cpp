@@ -272,13 +272,18 @@ ImportReviewWindow::ImportReviewWindow(GuiContext& context, QWidget* parent, imp
   summary_->setTextFormat(Qt::PlainText);
 
   auto* balanceLabel = new QLabel(tr("Balance after import:"), this);
-  balance_ = new QLineEdit(this);
-  balance_->setObjectName(QStringLiteral("balance_after"));
-  balance_->setReadOnly(true);
-  balance_->setFocusPolicy(Qt::NoFocus);
-  balance_->setAlignment(Qt::AlignRight);
-  balance_->setFont(MoneyFont());
-  balance_->setMinimumWidth(money + 8);
+  // A balance is read, never typed, so it takes no focus.
+  auto balanceField = [&](const char* name) {
+    auto* field = new QLineEdit(this);
+    field->setObjectName(QString::fromLatin1(name));
+    field->setReadOnly(true);
+    field->setFocusPolicy(Qt::NoFocus);
+    field->setAlignment(Qt::AlignRight);
+    field->setFont(MoneyFont());
+    field->setMinimumWidth(money + 8);
+    return field;
+  };
+  balance_ = balanceField("balance_after");
   balanceLabel->setBuddy(balance_);
 
   auto* buttons = new QDialogButtonBox(this);
@@ -315,13 +320,8 @@ ImportReviewWindow::ImportReviewWindow(GuiContext& context, QWidget* parent, imp
   // gives.
   if (const auto& statementBalance = review_.statementFacts().ledgerBalance) {
     auto* statementLabel = new QLabel(tr("Statement balance:"), this);
-    auto* statement = new QLineEdit(Q(store::FormatMoney(context.data.regional(), *statementBalance)), this);
-    statement->setObjectName(QStringLiteral("statement_balance"));
-    statement->setReadOnly(true);
-    statement->setFocusPolicy(Qt::NoFocus);
-    statement->setAlignment(Qt::AlignRight);
-    statement->setFont(MoneyFont());
-    statement->setMinimumWidth(money + 8);
+    QLineEdit* statement = balanceField("statement_balance");
+    statement->setText(Q(store::FormatMoney(context.data.regional(), *statementBalance)));
     statementLabel->setBuddy(statement);
     balanceRow->addWidget(statementLabel);
     balanceRow->addWidget(statement);
