@@ -173,6 +173,7 @@ CsvImportResult ImportTransactions(store::DataContext& data, ledger::AccountKey 
   std::vector<std::size_t> skippedLines;
   auto failed = [&] { return CsvImportResult{Status::FileError(store::WriteFailureMessage(data.db().lastError())), 0, 0}; };
   store::WriteGuard guard(data.db());
+  const store::JoinedWrites joined(data.db());
   for (std::size_t line = 0; reader.nextLine(fields); ++line) {
     // Leaving without the commit rolls everything back.
     if (Stopped(progress, reader, line)) return Cancelled();

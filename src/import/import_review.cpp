@@ -387,6 +387,7 @@ Status ImportReview::commit(store::Progress& progress, store::Prompter& prompter
   // mending it writes each row once.
   if (Status checked = checkTickedRows(prompter); !checked) return checked;
   store::WriteGuard guard(data.db());
+  const store::JoinedWrites joined(data.db());
   auto failed = [&] { return Status::FileError(store::WriteFailureMessage(data.db().lastError())); };
 
   std::unordered_map<std::string, ledger::CategoryKey> categories;

@@ -69,6 +69,7 @@ void Db::close() {
   }
   path_.clear();
   guardDepth_ = 0;
+  joinedDepth_ = 0;
   readSnapshot_ = false;
 }
 
@@ -133,6 +134,13 @@ std::string WriteFailureMessage(const std::string& detail) {
   return "The change could not be saved to the data file (" + detail + "). Nothing was changed.";
 }
 
+JoinedWrites::JoinedWrites(Db& db) : db_(db), previous_(db.joinedDepth_) {
+  // Only inside a transaction: guards below the current depth join it.
+  if (db_.guardDepth_ > 0 && db_.joinedDepth_ == 0) db_.joinedDepth_ = db_.guardDepth_;
+}
+
+JoinedWrites::~JoinedWrites() { db_.joinedDepth_ = previous_; }
+
 ReadGuard::ReadGuard(Db& db) : db_(db) {
   if (db_.handle_ == nullptr || db_.guardDepth_ > 0 || db_.readSnapshot_ || sqlite3_get_autocommit(db_.handle_) == 0) {
     return;
@@ -153,9 +161,14 @@ WriteGuard::WriteGuard(Db& db) : db_(db) {
     db_.noteWriteFailure();
     return;
   }
+  joined_ = db_.joinedDepth_ > 0 && depth_ >= db_.joinedDepth_;
   // Nested guards are frequent (every row of a bulk operation), so their
   // savepoint statements come from the cache.
-  began_ = depth_ == 0 ? db_.exec("BEGIN IMMEDIATE") : db_.execCached("SAVEPOINT tv_guard_" + std::to_string(depth_));
+  if (joined_) {
+    began_ = true;
+  } else {
+    began_ = depth_ == 0 ? db_.exec("BEGIN IMMEDIATE") : db_.execCached("SAVEPOINT tv_guard_" + std::to_string(depth_));
+  }
   active_ = true;
   ++db_.guardDepth_;
 }
@@ -169,6 +182,13 @@ void WriteGuard::rollback() {
   active_ = false;
   --db_.guardDepth_;
   if (!began_) return;
+  if (joined_) {
+    // Its rows stay in the enclosing transaction, which must not land.
+    // A failure of its own already says why; otherwise this does.
+    if (db_.writeFailures_ == failuresAtStart_) db_.lastError_ = "an operation stopped part-way";
+    ++db_.writeFailures_;
+    return;
+  }
   // A rollback that fails leaves nothing to do but keep the handle usable;
   // SQLite has already undone the transaction when it reports an error here.
   char* error = nullptr;
@@ -189,7 +209,9 @@ Status WriteGuard::commit() {
     rollback();
     return Status::FileError(WriteFailureMessage(detail));
   }
-  const bool released = depth_ == 0 ? db_.exec("COMMIT") : db_.execCached("RELEASE tv_guard_" + std::to_string(depth_));
+  const bool released = joined_       ? true
+                        : depth_ == 0 ? db_.exec("COMMIT")
+                                      : db_.execCached("RELEASE tv_guard_" + std::to_string(depth_));
   if (!released) {
     const std::string detail = db_.lastError_;
     rollback();

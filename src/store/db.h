@@ -56,6 +56,7 @@ class Db {
  private:
   friend class WriteGuard;
   friend class ReadGuard;
+  friend class JoinedWrites;
   // Ends a read snapshot a ReadGuard began, so that a write can begin.
   void endReadSnapshot();
   sqlite3* handle_ = nullptr;
@@ -63,6 +64,7 @@ class Db {
   uint64_t writeFailures_ = 0;
   std::string lastError_;
   int guardDepth_ = 0;
+  int joinedDepth_ = 0;  // guards deeper than this join the transaction
   bool readSnapshot_ = false;
   std::unordered_map<std::string, sqlite3_stmt*> statements_;
 };
@@ -86,8 +88,27 @@ class WriteGuard {
   Db& db_;
   bool active_ = false;
   bool began_ = false;
+  bool joined_ = false;
   int depth_ = 0;
   uint64_t failuresAtStart_ = 0;
+};
+
+// Inside a bulk operation that writes all or nothing (an import), the
+// operations it runs for each row join its transaction instead of each
+// opening a savepoint of its own: a savepoint copies every page it first
+// changes, which for thousands of rows costs more than the rows. A joined
+// operation that ends without its commit cannot take back its own part, so it
+// counts as a failed write and the bulk operation's commit refuses.
+class JoinedWrites {
+ public:
+  explicit JoinedWrites(Db& db);
+  ~JoinedWrites();
+  JoinedWrites(const JoinedWrites&) = delete;
+  JoinedWrites& operator=(const JoinedWrites&) = delete;
+
+ private:
+  Db& db_;
+  int previous_;
 };
 
 // One consistent view of the file for a run of reads: a deferred

@@ -348,6 +348,37 @@ TEST_F(RecordTest, ReadGuardHoldsOneViewAndGivesWayToAWrite) {
   EXPECT_EQ(Count("SELECT COUNT(*) FROM PayAccounts"), 2);
 }
 
+TEST_F(RecordTest, JoinedWritesLandTogetherAndAnAbandonedOneStopsTheWhole) {
+  struct Case {
+    const char* name;
+    bool abandonSecond;
+    int rowsAfter;
+  } cases[] = {{"every part committed", false, 3}, {"one part abandoned", true, 0}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(db_.exec("DELETE FROM PayAccounts"));
+    {
+      WriteGuard outer(db_);
+      const JoinedWrites joined(db_);
+      for (int i = 1; i <= 3; ++i) {
+        WriteGuard part(db_);
+        ASSERT_TRUE(db_.exec(FormatSql("INSERT INTO PayAccounts VALUES (%d, 'row', '', 0, 0)", {i})));
+        if (c.abandonSecond && i == 2) continue;  // leaves without its commit
+        ASSERT_TRUE(part.commit().ok()) << c.name;
+      }
+      EXPECT_EQ(outer.commit().ok(), !c.abandonSecond) << c.name;
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PayAccounts"), c.rowsAfter) << c.name;
+    // After the bulk operation, a nested guard is a savepoint again.
+    WriteGuard outer(db_);
+    {
+      WriteGuard part(db_);
+      ASSERT_TRUE(db_.exec("INSERT INTO PayAccounts VALUES (9, 'undone', '', 0, 0)"));
+    }
+    EXPECT_TRUE(outer.commit().ok()) << c.name;
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PayAccounts WHERE ID = 9"), 0) << c.name;
+  }
+}
+
 TEST_F(RecordTest, BoundLookupMatchesTheQuotedOneForAwkwardNames) {
   for (const char* name : {"O'Brien", "100% \\ off", "Ünïcødé", "", "a' OR '1'='1"}) {
     ASSERT_TRUE(db_.exec(FormatSql("INSERT INTO PayAccounts (PayName, Deleted) VALUES ('%Q', 0)", {name})));
