@@ -143,7 +143,7 @@ TEST_F(ShutdownTest, OpenFormsAndQuestionsAreCancelledThenTheWindowCloses) {
 }
 
 TEST_F(ShutdownTest, AWriteUnderWayEndsWholeBeforeTheWindowCloses) {
-  constexpr int kRows = 5000;
+  constexpr int kRows = 40000;
   const std::filesystem::path path = dir_ / "big.csv";
   {
     std::ofstream out(path, std::ios::binary);
