@@ -143,6 +143,8 @@ TEST_F(ShutdownTest, OpenFormsAndQuestionsAreCancelledThenTheWindowCloses) {
 }
 
 TEST_F(ShutdownTest, AWriteUnderWayEndsWholeBeforeTheWindowCloses) {
+  // Long enough, under the sanitizers too, to outlast the progress window's
+  // half second and the installer's start.
   constexpr int kRows = 40000;
   const std::filesystem::path path = dir_ / "big.csv";
   {
