@@ -108,13 +108,17 @@ bool CopyFiles(const std::vector<FileToCopy>& files, const std::filesystem::path
       return true;
     };
     bool copied = false;
-    if (file.database) {
-      copied = store::SnapshotDatabase(file.path, target / name, kSnapshotWaitMs, why, report);
-    } else {
-      std::error_code error;
-      copied = store::CopyFileDurably(file.path, target / name, error, report);
-      if (!copied) why = error.message();
-    }
+    // The copy reads the data file through a connection of its own, so it
+    // may run away from the windows that read theirs.
+    progress.runAside([&] {
+      if (file.database) {
+        copied = store::SnapshotDatabase(file.path, target / name, kSnapshotWaitMs, why, report);
+      } else {
+        std::error_code error;
+        copied = store::CopyFileDurably(file.path, target / name, error, report);
+        if (!copied) why = error.message();
+      }
+    });
     if (!copied) {
       why = name.string() + ": " + why;
       return false;

@@ -200,7 +200,8 @@ int Output(Session& session, Report& report, const OutputArgs& output) {
     return MailOutcomeCode(session, result.outcome, transport);
   }
   if (output.format == "pdf") {
-    const Status saved = reports::SaveReportAsPdf(report, *output.out, session.prompter);
+    store::NullProgress progress;
+    const Status saved = reports::SaveReportAsPdf(report, *output.out, session.prompter, progress);
     if (saved) return kExitDone;
     if (saved.fileError()) return session.refuse(saved);
     return session.refuseQuietly(saved);

@@ -120,7 +120,13 @@ TransferOutcome Transfer::perform(const store::Progress* progress) {
   code_ = CURLE_FAILED_INIT;
   if (curl_ == nullptr) return TransferOutcome::Failed;
   progress_ = progress;
-  code_ = performPolling();
+  // Nothing of the transfer needs the caller's thread: the window program
+  // waits for it on a worker and goes on with its windows.
+  if (progress != nullptr) {
+    progress->runAside([this] { code_ = performPolling(); });
+  } else {
+    code_ = performPolling();
+  }
   progress_ = nullptr;
   if (cancelled_) return TransferOutcome::Cancelled;
   return code_ == CURLE_OK ? TransferOutcome::Done : TransferOutcome::Failed;

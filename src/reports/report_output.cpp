@@ -57,7 +57,9 @@ MailResult HandOver(const Report& report, store::MailMessage message, store::Mai
   if (folder.path().empty()) return {Status::Ok(), store::MailOutcome::Failed};
   const std::string name = FormatSql("Tallyvane%d.pdf", {static_cast<long long>(::gettid())});
   const fs::path attachment = folder.path() / name;
-  if (!WriteReportPdf(report, attachment, options)) return {Status::Ok(), store::MailOutcome::Failed};
+  bool written = false;
+  progress.runAside([&] { written = WriteReportPdf(report, attachment, options); });
+  if (!written) return {Status::Ok(), store::MailOutcome::Failed};
   if (progress.cancelRequested()) return {Status::Ok(), store::MailOutcome::Cancelled};
   message.attachment = attachment;
   message.attachmentName = name;
@@ -119,13 +121,17 @@ bool WriteReportPdf(const Report& report, const fs::path& path, const pdf::PdfOp
 }
 
 Status SaveReportAsPdf(const Report& report, const fs::path& path, store::Prompter& prompter,
-                       const pdf::PdfOptions& options) {
+                       store::Progress& progress, const pdf::PdfOptions& options) {
   std::error_code error;
   if (fs::exists(path, error) && FileInUse(path)) {
     prompter.message(kInUseTitle, kInUseMessage, store::Icon::Information);
     return Status::Fail(std::string(kInUseMessage), std::string(kInUseTitle));
   }
-  if (!WriteReportPdf(report, path, options)) {
+  progress.setTitle(kSavePdfDialogTitle);
+  bool written = false;
+  // The report is laid out from its rows alone; nothing reads the data file.
+  progress.runAside([&] { written = WriteReportPdf(report, path, options); });
+  if (!written) {
     return Status::FileError(FormatSql("The file %s cannot be written.", {path.string()}));
   }
   return Status::Ok();

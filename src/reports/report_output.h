@@ -47,9 +47,10 @@ void RememberPdfFolder(store::Settings& settings, const std::filesystem::path& c
 bool WriteReportPdf(const Report& report, const std::filesystem::path& path, const pdf::PdfOptions& options = {});
 
 // "Save as PDF" after the dialog: refuses a file in use (with its message),
-// otherwise writes it.
+// otherwise writes it under `progress`.
 [[nodiscard]] Status SaveReportAsPdf(const Report& report, const std::filesystem::path& path,
-                                     store::Prompter& prompter, const pdf::PdfOptions& options = {});
+                                     store::Prompter& prompter, store::Progress& progress,
+                                     const pdf::PdfOptions& options = {});
 
 // ---- E-mail and fax ----
 

@@ -5,6 +5,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,12 @@ class Progress {
   // `done` of `total` steps.
   virtual void setFraction(long long done, long long total) = 0;
   [[nodiscard]] virtual bool cancelRequested() const = 0;
+  // Runs `work` and returns when it is done. Work given here touches neither
+  // the data file's connection nor the person (no question, no message), so
+  // the window program runs it on a worker thread and goes on handling its
+  // windows; its reports and cancel questions may then come from that
+  // thread. Elsewhere it runs where it is called.
+  virtual void runAside(const std::function<void()>& work) const { work(); }
 };
 
 // Progress nobody watches.

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QTimer>
-#include <functional>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,37 @@ inline void OnNextModal(std::function<void(QWidget*)> act) {
   });
   timer->start();
 }
+
+// How long the window thread was held up while it ran: a timer of the window
+// thread that should fire every 10 ms, and the longest it came late.
+class WindowThreadWatch {
+ public:
+  WindowThreadWatch() {
+    timer_.setInterval(kIntervalMs);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      const qint64 now = clock_.elapsed();
+      longestLate_ = std::max(longestLate_, now - last_ - kIntervalMs);
+      last_ = now;
+    });
+  }
+  void start() {
+    clock_.start();
+    last_ = 0;
+    longestLate_ = 0;
+    timer_.start();
+  }
+  qint64 stop() {
+    timer_.stop();
+    return longestLate_;
+  }
+
+ private:
+  static constexpr int kIntervalMs = 10;
+  QTimer timer_;
+  QElapsedTimer clock_;
+  qint64 last_ = 0;
+  qint64 longestLate_ = 0;
+};
 
 class ScriptedPrompter final : public QtPrompter {
  public:

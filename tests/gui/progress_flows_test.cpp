@@ -199,6 +199,30 @@ TEST_F(ProgressFlowTest, BackUpEndsOnItsMessageWithTheFolderComplete) {
   EXPECT_FALSE(ProgressShowing());
 }
 
+TEST_F(ProgressFlowTest, ABigBackUpCopiesAwayFromTheWindowThread) {
+  // A data folder whose copy takes far longer than the window may be held
+  // up.
+  {
+    std::ofstream big(data().paths().dataDir / "Statements archive.bin", std::ios::binary);
+    const std::string block(1 << 20, 'x');
+    for (int i = 0; i < 200; ++i) big << block;
+  }
+  BackupWindow window(window_, &main_);
+  Show(window);
+  Type(Field<QLineEdit>(window, "folder"), QString::fromStdString(backups_.path().string()));
+  BoxScript script({{"Backup", "OK"}});
+  WindowThreadWatch watch;
+  watch.start();
+  Click(window, "backUp");
+  const qint64 late = watch.stop();
+  EXPECT_TRUE(script.done());
+  EXPECT_TRUE(script.problems.empty()) << Joined(script.problems);
+  EXPECT_LT(late, 50) << "the window thread was held up";
+  const std::filesystem::path copied = backups_.path() / "Tallyvane-Backup-2026-12-10" / "Statements archive.bin";
+  std::error_code error;
+  EXPECT_EQ(std::filesystem::file_size(copied, error), 200u << 20);
+}
+
 TEST_F(ProgressFlowTest, AccountDeleteAsksOnTopAndItsRefusalIsUsable) {
   AccountListWindow list(window_, &main_);
   Show(list);

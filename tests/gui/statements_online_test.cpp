@@ -123,19 +123,9 @@ TEST_F(OnlineWindowTest, CancelDuringASlowAnswerEndsTheExchangeWhileTheWindowKee
   SetUpAccount(server);
   Show(parent_);
 
-  // A timer of the window thread: its largest gap shows whether the window
-  // went on handling its events during the exchange.
   QElapsedTimer clock;
   clock.start();
-  qint64 last = 0;
-  qint64 largestGap = 0;
-  QTimer ticker;
-  ticker.setInterval(20);
-  QObject::connect(&ticker, &QTimer::timeout, [&] {
-    const qint64 now = clock.elapsed();
-    largestGap = std::max(largestGap, now - last);
-    last = now;
-  });
+  WindowThreadWatch watch;
 
   AnswerPassword(QStringLiteral("pw"));
   QString progressTitle;
@@ -147,9 +137,7 @@ TEST_F(OnlineWindowTest, CancelDuringASlowAnswerEndsTheExchangeWhileTheWindowKee
       if (progress == nullptr) return;
       progressTitle = progress->windowTitle();
       progressText = progress->labelText();
-      last = clock.elapsed();
-      largestGap = 0;
-      ticker.start();
+      watch.start();
       // Watch a good second of the wait, then cancel.
       QTimer::singleShot(1200, progress, [&, progress] {
         cancelledAt = clock.elapsed();
@@ -159,12 +147,12 @@ TEST_F(OnlineWindowTest, CancelDuringASlowAnswerEndsTheExchangeWhileTheWindowKee
   });
   EXPECT_FALSE(RunRetrieval(context_, &parent_, kChecking, {}));
   const qint64 ended = clock.elapsed();
-  ticker.stop();
+  const qint64 late = watch.stop();
   EXPECT_EQ(progressTitle.toStdString(), "Retrieve Transactions");
   EXPECT_EQ(progressText.toStdString(), "Retrieving transactions");
   ASSERT_GE(cancelledAt, 0) << "the progress window came up";
   EXPECT_LT(ended - cancelledAt, 1000) << "cancel ends the exchange at once";
-  EXPECT_LT(largestGap, 250) << "the window thread kept handling events";
+  EXPECT_LT(late, 50) << "the window thread was held up";
   EXPECT_TRUE(prompter_.messages.empty());
   EXPECT_TRUE(prompter_.asked.empty());
 }

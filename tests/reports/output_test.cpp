@@ -70,13 +70,14 @@ class OutputTest : public ReportsTest {
   CategoryReport report_{data(), MonthPeriod(2026, 11)};
   TempDir dir_;
   tallyvane::testing::RecordingPrompter prompter_;
+  store::NullProgress progress_;
 };
 
 TEST_F(OutputTest, SaveAsPdfWritesAWellFormedFileWithTheReportText) {
   ASSERT_TRUE(db().exec("UPDATE Misc SET PaperSize = 0 WHERE ID = 'Options'"));
   data().reloadRegionalSettings();
   const std::filesystem::path file = dir_ / "Report.pdf";
-  const store::Status saved = SaveReportAsPdf(report_, file, prompter_);
+  const store::Status saved = SaveReportAsPdf(report_, file, prompter_, progress_);
   ASSERT_TRUE(saved.ok()) << saved.message;
   const std::string bytes = pdf::testing::ReadBytes(file);
   EXPECT_EQ(bytes.substr(0, 9), "%PDF-1.4\r");
@@ -112,7 +113,7 @@ TEST_F(OutputTest, AFileInUseIsRefusedWithItsMessageAndLeftAlone) {
   ASSERT_GE(holder, 0);
   ASSERT_EQ(::flock(holder, LOCK_EX), 0);
   EXPECT_TRUE(FileInUse(file));
-  const store::Status refused = SaveReportAsPdf(report_, file, prompter_);
+  const store::Status refused = SaveReportAsPdf(report_, file, prompter_, progress_);
   EXPECT_FALSE(refused.ok());
   ASSERT_EQ(prompter_.shown.size(), 1u);
   EXPECT_EQ(prompter_.shown[0].title, "Save to PDF");
@@ -121,12 +122,12 @@ TEST_F(OutputTest, AFileInUseIsRefusedWithItsMessageAndLeftAlone) {
   ::close(holder);
 
   EXPECT_FALSE(FileInUse(file));
-  EXPECT_TRUE(SaveReportAsPdf(report_, file, prompter_).ok());
+  EXPECT_TRUE(SaveReportAsPdf(report_, file, prompter_, progress_).ok());
   EXPECT_EQ(pdf::testing::ReadBytes(file).substr(0, 5), "%PDF-");
 }
 
 TEST_F(OutputTest, AFileThatCannotBeCreatedFailsAndLeavesNothing) {
-  const store::Status failed = SaveReportAsPdf(report_, dir_ / "no such folder" / "Report.pdf", prompter_);
+  const store::Status failed = SaveReportAsPdf(report_, dir_ / "no such folder" / "Report.pdf", prompter_, progress_);
   EXPECT_FALSE(failed.ok());
   EXPECT_TRUE(failed.fileError());
   EXPECT_TRUE(prompter_.shown.empty());

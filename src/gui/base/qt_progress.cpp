@@ -3,8 +3,13 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QThread>
+#include <QTimer>
 #include <algorithm>
+#include <exception>
 #include <limits>
+#include <thread>
+#include <utility>
 
 namespace tallyvane::gui {
 namespace {
@@ -12,9 +17,16 @@ namespace {
 constexpr int kShowAfterMilliseconds = 500;
 // Work reports far more often than a window needs repainting.
 constexpr int kPumpEveryMilliseconds = 10;
+// How often the window thread, waiting for work run aside, takes its reports.
+constexpr int kTickMilliseconds = 20;
 constexpr const char* kProgressMark = "tallyvaneProgress";
 // The modal window that was up when the work started, compared, never used.
 constexpr const char* kStartedFrom = "tallyvaneProgressStartedFrom";
+
+bool OnWindowThread() {
+  const QCoreApplication* app = QCoreApplication::instance();
+  return app != nullptr && QThread::currentThread() == app->thread();
+}
 
 QString Text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -55,11 +67,21 @@ QtProgress::QtProgress(QWidget* parent) : parent_(parent) {}
 QtProgress::~QtProgress() { finish(); }
 
 void QtProgress::setTitle(std::string_view title) {
+  if (!OnWindowThread()) {
+    const std::lock_guard lock(pendingLock_);
+    pending_.title = Text(title);
+    return;
+  }
   title_ = Text(title);
   if (dialog_ != nullptr) dialog_->setWindowTitle(title_);
 }
 
 void QtProgress::setText(std::string_view text) {
+  if (!OnWindowThread()) {
+    const std::lock_guard lock(pendingLock_);
+    pending_.text = Text(text);
+    return;
+  }
   text_ = Text(text);
   if (dialog_ == nullptr) return;
   dialog_->setLabelText(text_);
@@ -67,6 +89,16 @@ void QtProgress::setText(std::string_view text) {
 }
 
 void QtProgress::setFraction(long long done, long long total) {
+  if (!OnWindowThread()) {
+    const std::lock_guard lock(pendingLock_);
+    pending_.fraction = {done, total};
+    return;
+  }
+  setBar(done, total);
+  report();
+}
+
+void QtProgress::setBar(long long done, long long total) const {
   // QProgressDialog counts in int; scale large totals down to a per-mille bar.
   int maximum = 1000;
   int value = 0;
@@ -80,10 +112,10 @@ void QtProgress::setFraction(long long done, long long total) {
   }
   maximum_ = maximum;
   value_ = value;
-  report();
 }
 
 bool QtProgress::cancelRequested() const {
+  if (!OnWindowThread()) return cancelled_.load();
   report();
   if (finished_) return false;
   // The window went with the window it belonged to: nobody is left to wait.
@@ -132,9 +164,82 @@ bool QtProgress::mayShow() const {
   return parent_ != nullptr && (modal == parent_->window() || modal->isAncestorOf(parent_));
 }
 
+void QtProgress::runAside(const std::function<void()>& work) const {
+  if (finished_ || !OnWindowThread()) {
+    work();
+    return;
+  }
+  // The half second counts from here, and a Cancel pressed before is kept.
+  refresh();
+  std::atomic<bool> done{false};
+  std::exception_ptr failure;
+  QObject waker;
+  std::thread worker([&] {
+    try {
+      work();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    done.store(true);
+    // Wakes the wait below at once rather than at its next tick.
+    QMetaObject::invokeMethod(&waker, [] {}, Qt::QueuedConnection);
+  });
+  QTimer tick;
+  tick.setInterval(kTickMilliseconds);
+  QObject::connect(&tick, &QTimer::timeout, &waker, [this] {
+    takePending();
+    refresh();
+  });
+  tick.start();
+  while (!done.load()) {
+    const bool shown = dialog_ != nullptr && dialog_->isVisible();
+    QCoreApplication::processEvents((shown ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents) |
+                                    QEventLoop::WaitForMoreEvents);
+  }
+  // The worker's last call, the wake, returns before the waker goes.
+  worker.join();
+  takePending();
+  refresh();
+  if (failure) std::rethrow_exception(failure);
+}
+
+void QtProgress::takePending() const {
+  Pending pending;
+  {
+    const std::lock_guard lock(pendingLock_);
+    pending = std::exchange(pending_, Pending{});
+  }
+  if (pending.title) {
+    title_ = *pending.title;
+    if (dialog_ != nullptr) dialog_->setWindowTitle(title_);
+  }
+  if (pending.text) {
+    text_ = *pending.text;
+    if (dialog_ != nullptr) dialog_->setLabelText(text_);
+  }
+  if (pending.fraction) setBar(pending.fraction->first, pending.fraction->second);
+}
+
 void QtProgress::report() const {
   if (finished_) return;
+  refresh();
+  if (dialog_ == nullptr) return;
+  if (sincePump_.isValid() && sincePump_.elapsed() < kPumpEveryMilliseconds) return;
+  sincePump_.start();
+  // Work that is not run aside runs on the window thread and lets the
+  // window repaint and Cancel be pressed from here: it reads and writes the
+  // data file through the program's one SQLite connection, which the windows
+  // read from as they repaint, and asks its questions as it goes. While no
+  // progress window shows, what is typed waits rather than reaching the
+  // windows behind.
+  QApplication::processEvents(dialog_->isVisible() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+}
+
+void QtProgress::refresh() const {
+  if (finished_) return;
   if (!started_) start();
+  // The window went with the window it belonged to: nobody is left to wait.
+  cancelled_.store(dialog_ == nullptr || dialog_->wasCanceled());
   if (dialog_ == nullptr) return;
   if (!dialog_->isVisible() && sinceStart_.elapsed() >= kShowAfterMilliseconds && mayShow()) {
     dialog_->show();
@@ -148,15 +253,6 @@ void QtProgress::report() const {
     if (dialog_->maximum() != maximum_) dialog_->setMaximum(maximum_);
     if (dialog_->value() != value_) dialog_->setValue(value_);
   }
-  if (sincePump_.isValid() && sincePump_.elapsed() < kPumpEveryMilliseconds) return;
-  sincePump_.start();
-  // The work runs on the window thread, and lets the window repaint and
-  // Cancel be pressed from here. It is not moved to a thread of its own: a
-  // restore closes and reopens the program's one SQLite connection, which the
-  // windows read from as they repaint, and the work asks its questions and
-  // writes the settings as it goes. While no progress window shows, what is
-  // typed waits rather than reaching the windows behind.
-  QApplication::processEvents(shown ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
 }
 
 void HideProgressWindows() {

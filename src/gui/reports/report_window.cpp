@@ -5,7 +5,6 @@
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
-#include "gui/base/date_field.h"
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -29,8 +28,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "gui/base/date_field.h"
 #include "gui/base/form_support.h"
 #include "gui/base/gui_context.h"
+#include "gui/base/qt_progress.h"
 #include "gui/reports/charts.h"
 #include "gui/reports/painter_canvas.h"
 #include "gui/reports/send_dialogs.h"
@@ -517,7 +518,8 @@ void ReportWindow::saveAsPdf() {
   if (file.isEmpty()) return;
   const std::filesystem::path path(S(file));
   reports::RememberPdfFolder(context_.settings, path);
-  (void)reports::SaveReportAsPdf(*report_, path, context_.prompter);
+  QtProgress progress(this);
+  (void)reports::SaveReportAsPdf(*report_, path, context_.prompter, progress);
 }
 
 void ReportWindow::print() {
