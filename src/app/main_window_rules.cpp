@@ -13,6 +13,48 @@ constexpr long long kBackupReminderSeconds = 2592001;  // 30 days and one second
 
 }  // namespace
 
+bool CommandEnabled(Command command, const MainWindowState& state) {
+  const bool open = state.dataOpen;
+  // Transactions are entered here in a bank account's register; an
+  // investment account's have their own window.
+  const bool bank = open && state.accountShown && !state.investmentAccount;
+  switch (command) {
+    case Command::Always:
+      return true;
+    case Command::AddTransaction:
+    case Command::ShowSplits:
+    case Command::ReconcileAccount:
+    case Command::RetrieveTransactions:
+    case Command::ImportOfx:
+      return bank;
+    case Command::EditTransaction:
+    case Command::ScheduleTransaction:
+      return bank && state.currentSelected;
+    case Command::DeleteTransaction:
+    case Command::VoidTransaction:
+      return bank && state.selectedRows > 0;
+    case Command::UnreconcileTransaction:
+      return bank && state.currentSelected && state.currentReconciled;
+    case Command::SplitTransaction:
+      return bank && state.currentSelected && state.selectedRows == 1;
+    case Command::FindTransaction:
+      return bank && state.registerRows > 0;
+    case Command::FindNext:
+      return bank && state.registerRows > 0 && state.findTextKept;
+    case Command::ImportCsv:
+    case Command::AccountInformation:
+      return open && state.accountShown;
+    case Command::TransferFunds:
+      return open && state.bankAccountExists;
+    case Command::DataLists:
+    case Command::ChangePassword:
+      return open;
+    case Command::RemovePassword:
+      return open && state.passwordSet;
+  }
+  return false;
+}
+
 StartHint ChooseStartHint(store::DataContext& data, store::Settings& settings, bool retrieveAvailable) {
   // Only whether any live row exists matters, so stop at the first one rather
   // than counting a book of decades.

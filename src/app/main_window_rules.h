@@ -1,6 +1,7 @@
-// The window program's start-up decisions that do not depend on a window
-// system: which hint the start shows, when the backup reminder appears, and
-// where the main window is placed on the desktop.
+// The window program's decisions that do not depend on a window system:
+// which of the main window's commands may run, which hint the start shows,
+// when the backup reminder appears, and where the main window is placed on
+// the desktop.
 #pragma once
 
 #include <ctime>
@@ -10,6 +11,47 @@
 #include "store/settings.h"
 
 namespace tallyvane::app {
+
+// The main window's commands whose use depends on what the window shows.
+enum class Command {
+  Always,  // the commands that may always run
+  AddTransaction,
+  EditTransaction,
+  DeleteTransaction,
+  VoidTransaction,
+  UnreconcileTransaction,
+  SplitTransaction,
+  ScheduleTransaction,
+  ShowSplits,
+  FindTransaction,
+  FindNext,
+  ReconcileAccount,
+  RetrieveTransactions,
+  ImportOfx,
+  ImportCsv,
+  AccountInformation,
+  TransferFunds,
+  DataLists,  // accounts, categories, payees, schedules, securities, budgets
+  ChangePassword,
+  RemovePassword,
+};
+
+// What the window shows, as far as its commands care.
+struct MainWindowState {
+  bool dataOpen = false;
+  bool accountShown = false;
+  bool investmentAccount = false;   // the account shown is an investment one
+  bool bankAccountExists = false;   // any account that is not an investment one
+  std::size_t selectedRows = 0;     // of the register
+  bool currentSelected = false;     // the current row is one of the selected
+  bool currentReconciled = false;
+  long long registerRows = 0;
+  bool findTextKept = false;        // a Find was made that Find Next repeats
+  bool passwordSet = false;
+};
+
+// Whether `command` may run in `state`.
+[[nodiscard]] bool CommandEnabled(Command command, const MainWindowState& state);
 
 inline constexpr std::string_view kAddTransactionHint = "Click here to manually add transactions to your accounts";
 inline constexpr std::string_view kRetrieveHint =

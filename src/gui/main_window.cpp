@@ -154,10 +154,11 @@ QAction* MainWindow::makeAction(const char* name, const QString& text, const QSt
 void MainWindow::buildActions() {
   // Every command of the menus, the toolbar, the panel and the context menu:
   // where it is kept, its object name, caption, tip, what it runs, and its
-  // shortcut. Which are enabled is updateActions'.
+  // shortcut, and the rule that enables it.
   struct Command {
     QAction* MainWindow::*action;
     const char* name;
+    app::Command enabling;
     QString text;
     QString tip;
     std::function<void()> run;
@@ -173,104 +174,104 @@ void MainWindow::buildActions() {
     return [this, run = std::move(run)] { changed(run()); };
   };
   const Command commands[] = {
-      {&MainWindow::addTransaction_, "addTransaction", tr("&Add Transaction"), tr("Add a new transaction"),
+      {&MainWindow::addTransaction_, "addTransaction", app::Command::AddTransaction, tr("&Add Transaction"), tr("Add a new transaction"),
        slot(&MainWindow::addTransaction), QKeySequence::New},
-      {&MainWindow::editTransaction_, "editTransaction", tr("&Edit Transaction"), tr("Edit the selected transaction"),
+      {&MainWindow::editTransaction_, "editTransaction", app::Command::EditTransaction, tr("&Edit Transaction"), tr("Edit the selected transaction"),
        slot(&MainWindow::editTransaction), Qt::Key_Return, Qt::WidgetShortcut},
-      {&MainWindow::deleteTransaction_, "deleteTransaction", tr("&Delete Transaction"),
+      {&MainWindow::deleteTransaction_, "deleteTransaction", app::Command::DeleteTransaction, tr("&Delete Transaction"),
        tr("Delete the selected transactions"), slot(&MainWindow::deleteTransactions), QKeySequence::Delete,
        Qt::WidgetShortcut},
-      {&MainWindow::voidTransaction_, "voidTransaction", tr("&Void Transaction"),
+      {&MainWindow::voidTransaction_, "voidTransaction", app::Command::VoidTransaction, tr("&Void Transaction"),
        tr("Mark the selected transactions void"), slot(&MainWindow::voidTransactions),
        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V)},
-      {&MainWindow::showSplitsAction_, "showSplits", tr("Show &Split Transactions"),
+      {&MainWindow::showSplitsAction_, "showSplits", app::Command::ShowSplits, tr("Show &Split Transactions"),
        tr("Show split transactions line by line"), slot(&MainWindow::toggleSplits)},
-      {&MainWindow::findTransaction_, "findTransaction", tr("&Find Transaction..."),
+      {&MainWindow::findTransaction_, "findTransaction", app::Command::FindTransaction, tr("&Find Transaction..."),
        tr("Find a transaction in the register"), slot(&MainWindow::findTransaction), QKeySequence::Find},
-      {&MainWindow::findNext_, "findNext", tr("Find &Next"), tr("Find the next matching transaction"),
+      {&MainWindow::findNext_, "findNext", app::Command::FindNext, tr("Find &Next"), tr("Find the next matching transaction"),
        slot(&MainWindow::findNext), QKeySequence::FindNext},
-      {&MainWindow::unreconcile_, "unreconcile", tr("&Unreconcile Transaction"),
+      {&MainWindow::unreconcile_, "unreconcile", app::Command::UnreconcileTransaction, tr("&Unreconcile Transaction"),
        tr("Unreconcile the selected transaction"), slot(&MainWindow::unreconcileTransaction)},
-      {&MainWindow::split_, "splitTransaction", tr("S&plit Transaction..."), tr("Divide the transaction among categories"),
+      {&MainWindow::split_, "splitTransaction", app::Command::SplitTransaction, tr("S&plit Transaction..."), tr("Divide the transaction among categories"),
        slot(&MainWindow::splitTransaction)},
-      {&MainWindow::accountInformation_, "accountInformation", tr("Account &Information..."),
+      {&MainWindow::accountInformation_, "accountInformation", app::Command::AccountInformation, tr("Account &Information..."),
        tr("View and change the selected account"), slot(&MainWindow::accountInformation)},
-      {&MainWindow::addAccount_, "addAccount", tr("&Add Account..."), tr("Add a new account"), [this] { addAccount(0); }},
-      {&MainWindow::viewAccounts_, "viewAccounts", tr("&View Accounts..."), tr("List, change and delete accounts"),
+      {&MainWindow::addAccount_, "addAccount", app::Command::DataLists, tr("&Add Account..."), tr("Add a new account"), [this] { addAccount(0); }},
+      {&MainWindow::viewAccounts_, "viewAccounts", app::Command::DataLists, tr("&View Accounts..."), tr("List, change and delete accounts"),
        slot(&MainWindow::viewAccounts)},
-      {&MainWindow::transferFunds_, "transferFunds", tr("&Transfer Funds..."), tr("Move money between two accounts"),
+      {&MainWindow::transferFunds_, "transferFunds", app::Command::TransferFunds, tr("&Transfer Funds..."), tr("Move money between two accounts"),
        slot(&MainWindow::transferFunds)},
-      {&MainWindow::categories_, "categories", tr("&Categories..."), tr("Manage income and expense categories"),
+      {&MainWindow::categories_, "categories", app::Command::DataLists, tr("&Categories..."), tr("Manage income and expense categories"),
        window([this] { return RunCategoryWindow(context_, this); })},
-      {&MainWindow::payees_, "payees", tr("&Payees..."), tr("Manage payees"),
+      {&MainWindow::payees_, "payees", app::Command::DataLists, tr("&Payees..."), tr("Manage payees"),
        window([this] { return RunPayeeWindow(context_, this); })},
-      {&MainWindow::changePassword_, "changePassword", tr("&Password..."), tr("Set or change the password of your data"),
+      {&MainWindow::changePassword_, "changePassword", app::Command::ChangePassword, tr("&Password..."), tr("Set or change the password of your data"),
        [this] {
          RunChangePassword(context_, this);
          updateActions();
        }},
-      {&MainWindow::removePassword_, "removePassword", tr("Re&move Password..."), tr("Remove the password of your data"),
+      {&MainWindow::removePassword_, "removePassword", app::Command::RemovePassword, tr("Re&move Password..."), tr("Remove the password of your data"),
        [this] {
          RunRemovePassword(context_, this);
          updateActions();
        }},
-      {&MainWindow::exit_, "exit", tr("E&xit"), tr("Close Tallyvane"), [this] { close(); }, QKeySequence::Quit,
+      {&MainWindow::exit_, "exit", app::Command::Always, tr("E&xit"), tr("Close Tallyvane"), [this] { close(); }, QKeySequence::Quit,
        Qt::WindowShortcut, QAction::QuitRole},
-      {&MainWindow::about_, "about", tr("&About Tallyvane"), tr("Show the program's version"),
+      {&MainWindow::about_, "about", app::Command::Always, tr("&About Tallyvane"), tr("Show the program's version"),
        [this] {
          QMessageBox::about(
              this, tr("About Tallyvane"),
              tr("<b>Tallyvane</b> %1<br>A personal finance manager.").arg(QApplication::applicationVersion()));
        },
        {}, Qt::WindowShortcut, QAction::AboutRole},
-      {&MainWindow::retrieve_, "retrieveTransactions", tr("&Retrieve Transactions"),
+      {&MainWindow::retrieve_, "retrieveTransactions", app::Command::RetrieveTransactions, tr("&Retrieve Transactions"),
        tr("Download the account's new transactions from its financial institution"), window([this] {
          return RunRetrieval(context_, this, account_, [this] { return RunAccountForm(context_, this, account_); });
        })},
-      {&MainWindow::importOfx_, "importOfx", tr("Import from &OFX/QFX file..."),
+      {&MainWindow::importOfx_, "importOfx", app::Command::ImportOfx, tr("Import from &OFX/QFX file..."),
        tr("Import a statement file into the selected account"),
        window([this] { return RunOfxImport(context_, this, account_); })},
-      {&MainWindow::importCsv_, "importCsv", tr("Import from &CSV file..."),
+      {&MainWindow::importCsv_, "importCsv", app::Command::ImportCsv, tr("Import from &CSV file..."),
        tr("Import a comma-separated file into the selected account"),
        window([this] { return RunCsvImport(context_, this, account_); })},
-      {&MainWindow::reconcile_, "reconcileAccount", tr("Re&concile Account..."),
+      {&MainWindow::reconcile_, "reconcileAccount", app::Command::ReconcileAccount, tr("Re&concile Account..."),
        tr("Compare this account with a bank statement"),
        [this] {
          if (account_ != 0 && !investment_) changed(RunReconciliation(context_, this, account_));
        }},
-      {&MainWindow::schedules_, "scheduledTransactions", tr("&Scheduled Transactions..."),
+      {&MainWindow::schedules_, "scheduledTransactions", app::Command::DataLists, tr("&Scheduled Transactions..."),
        tr("Post, skip and manage scheduled transactions"), window([this] {
          // Opened after the start-up reminder, the list shows what is due.
          const bool overdue = dueReminder_;
          dueReminder_ = false;
          return RunScheduleList(context_, this, overdue);
        })},
-      {&MainWindow::investmentSchedules_, "scheduledInvestments", tr("Scheduled &Investment Transactions..."),
+      {&MainWindow::investmentSchedules_, "scheduledInvestments", app::Command::DataLists, tr("Scheduled &Investment Transactions..."),
        tr("Post, skip and manage scheduled investment transactions"),
        window([this] { return RunInvestmentScheduleList(context_, this); })},
-      {&MainWindow::securities_, "securities", tr("S&ecurities..."), tr("Manage the securities you invest in"),
+      {&MainWindow::securities_, "securities", app::Command::DataLists, tr("S&ecurities..."), tr("Manage the securities you invest in"),
        window([this] { return RunSecurityWindow(context_, this); })},
-      {&MainWindow::budgets_, "budgets", tr("&Budgets..."), tr("Plan monthly income and spending"),
+      {&MainWindow::budgets_, "budgets", app::Command::DataLists, tr("&Budgets..."), tr("Plan monthly income and spending"),
        window([this] { return RunBudgetList(context_, this); })},
-      {&MainWindow::reportCategories_, "reportIncomeExpenses", tr("&Income/Expenses by Category"),
+      {&MainWindow::reportCategories_, "reportIncomeExpenses", app::Command::Always, tr("&Income/Expenses by Category"),
        tr("Show income and expenses by category for a period"),
        window([this] { return RunCategoryReport(context_, periodMemory_, this); })},
-      {&MainWindow::reportPayees_, "reportExpensesByPayee", tr("&Expenses by Payee"),
+      {&MainWindow::reportPayees_, "reportExpensesByPayee", app::Command::Always, tr("&Expenses by Payee"),
        tr("Show expenses by payee for a period"), window([this] { return RunPayeeReport(context_, periodMemory_, this); })},
-      {&MainWindow::reportActivity_, "reportAccountActivity", tr("&Account Activity"),
+      {&MainWindow::reportActivity_, "reportAccountActivity", app::Command::Always, tr("&Account Activity"),
        tr("Show and print the transactions of an account"), window([this] {
          return RunActivityReport(context_, periodMemory_, this, account_ != 0 ? std::optional(account_) : std::nullopt);
        })},
-      {&MainWindow::reportBudget_, "reportBudget", tr("&Budget"), tr("Compare a budget with the actual amounts"),
+      {&MainWindow::reportBudget_, "reportBudget", app::Command::Always, tr("&Budget"), tr("Compare a budget with the actual amounts"),
        window([this] { return RunBudgetReport(context_, this); })},
-      {&MainWindow::options_, "options", tr("&Options..."), tr("Adjust settings and options"),
+      {&MainWindow::options_, "options", app::Command::Always, tr("&Options..."), tr("Adjust settings and options"),
        window([this] { return RunOptions(context_, this); }), QKeySequence::Preferences, Qt::WindowShortcut,
        QAction::PreferencesRole},
-      {&MainWindow::backUp_, "backUpData", tr("&Back Up Data..."), tr("Copy your data to a folder or drive"),
+      {&MainWindow::backUp_, "backUpData", app::Command::Always, tr("&Back Up Data..."), tr("Copy your data to a folder or drive"),
        window([this] { return RunBackUpData(context_, this); })},
-      {&MainWindow::restore_, "restoreData", tr("&Restore Data..."), tr("Replace your data with a backup"),
+      {&MainWindow::restore_, "restoreData", app::Command::Always, tr("&Restore Data..."), tr("Replace your data with a backup"),
        window([this] { return RunRestoreData(context_, this); })},
-      {&MainWindow::schedule_, "scheduleTransaction", tr("Sc&hedule Transaction..."),
+      {&MainWindow::schedule_, "scheduleTransaction", app::Command::ScheduleTransaction, tr("Sc&hedule Transaction..."),
        tr("Make a scheduled transaction from this transaction"),
        [this] {
          if (const auto current = currentTransaction(); current && !investment_) {
@@ -285,6 +286,7 @@ void MainWindow::buildActions() {
     if (command.context != Qt::WindowShortcut) action->setShortcutContext(command.context);
     if (command.role != QAction::TextHeuristicRole) action->setMenuRole(command.role);
     this->*command.action = action;
+    enabling_.emplace_back(action, command.enabling);
   }
 }
 
@@ -925,7 +927,6 @@ void MainWindow::fillRegister() {
 
 void MainWindow::updateActions() {
   const bool open = context_.data.db().isOpen();
-  const bool bank = open && account_ != 0 && !investment_;
   const std::vector<ledger::TransactionKey> selected = selectedTransactions();
   const std::optional<ledger::TransactionKey> current = currentTransaction();
   bool currentReconciled = false;
@@ -935,35 +936,24 @@ void MainWindow::updateActions() {
     if (const ledger::RegisterRow* line = model_->rowAt(row)) currentReconciled = line->row.reconciled;
     currentSelected = register_->selectionModel()->isRowSelected(row, {});
   }
-  addTransaction_->setEnabled(bank);
-  editTransaction_->setEnabled(bank && currentSelected);
-  deleteTransaction_->setEnabled(bank && !selected.empty());
-  voidTransaction_->setEnabled(bank && !selected.empty());
-  unreconcile_->setEnabled(bank && currentSelected && currentReconciled);
-  split_->setEnabled(bank && currentSelected && selected.size() == 1);
-  reconcile_->setEnabled(bank);
-  schedules_->setEnabled(open);
-  investmentSchedules_->setEnabled(open);
-  securities_->setEnabled(open);
-  budgets_->setEnabled(open);
-  schedule_->setEnabled(bank && currentSelected);
-  showSplitsAction_->setEnabled(bank);
-  showSplitsAction_->setText(showSplits_ ? tr("Hide &Split Transactions") : tr("Show &Split Transactions"));
-  findTransaction_->setEnabled(bank && model_->totalRows() > 0);
-  findNext_->setEnabled(bank && model_->totalRows() > 0 && !findText_.empty());
-  accountInformation_->setEnabled(open && account_ != 0);
-  for (QAction* action : {retrieve_, importOfx_}) action->setEnabled(bank);
-  importCsv_->setEnabled(open && account_ != 0);
   bool anyBank = false;
   for (int i = 0; i < accountBox_->count() && !anyBank; ++i) {
     anyBank = !ledger::IsInvestmentAccount(context_.data, accountBox_->itemData(i).toInt());
   }
-  transferFunds_->setEnabled(open && anyBank);
-  for (QAction* action : {addAccount_, viewAccounts_, categories_, payees_}) action->setEnabled(open);
-  const bool protectedBook = open && store::IsPasswordSet(context_.data.db());
-  changePassword_->setEnabled(open);
-  changePassword_->setText(protectedBook ? tr("Change &Password...") : tr("Add &Password..."));
-  removePassword_->setEnabled(protectedBook);
+  app::MainWindowState state;
+  state.dataOpen = open;
+  state.accountShown = open && account_ != 0;
+  state.investmentAccount = investment_;
+  state.bankAccountExists = anyBank;
+  state.selectedRows = selected.size();
+  state.currentSelected = currentSelected;
+  state.currentReconciled = currentReconciled;
+  state.registerRows = model_->totalRows();
+  state.findTextKept = !findText_.empty();
+  state.passwordSet = open && store::IsPasswordSet(context_.data.db());
+  for (const auto& [action, rule] : enabling_) action->setEnabled(app::CommandEnabled(rule, state));
+  showSplitsAction_->setText(showSplits_ ? tr("Hide &Split Transactions") : tr("Show &Split Transactions"));
+  changePassword_->setText(state.passwordSet ? tr("Change &Password...") : tr("Add &Password..."));
   // The panel's links follow their commands, which may have changed with the account.
   for (int g = 0; panelModel_ != nullptr && g < panelModel_->rowCount(); ++g) {
     QStandardItem* group = panelModel_->item(g);

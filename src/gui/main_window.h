@@ -6,9 +6,11 @@
 #include <QMainWindow>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gui/base/date_field.h"
+#include "app/main_window_rules.h"
 #include "gui/base/gui_context.h"
 #include "ledger/keys.h"
 #include "reports/period.h"
@@ -189,6 +191,8 @@ class MainWindow final : public QMainWindow {
   QAction* backUp_ = nullptr;
   QAction* restore_ = nullptr;
   QAction* schedule_ = nullptr;
+  // Each command's action and the rule that enables it.
+  std::vector<std::pair<QAction*, app::Command>> enabling_;
 };
 
 }  // namespace tallyvane::gui

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "ledger/accounts.h"
 #include "ledger/transactions.h"
 #include "support/test_support.h"
@@ -10,6 +12,75 @@ namespace tallyvane::app {
 namespace {
 
 using tallyvane::testing::TestData;
+
+TEST(CommandEnabled, EachCommandFollowsWhatTheWindowShows) {
+  using C = Command;
+  MainWindowState closed;
+  MainWindowState open;
+  open.dataOpen = true;
+  open.bankAccountExists = true;
+  MainWindowState emptyRegister = open;
+  emptyRegister.accountShown = true;
+  MainWindowState oneSelected = emptyRegister;
+  oneSelected.registerRows = 40;
+  oneSelected.selectedRows = 1;
+  oneSelected.currentSelected = true;
+  MainWindowState reconciledOne = oneSelected;
+  reconciledOne.currentReconciled = true;
+  MainWindowState severalSelected = oneSelected;
+  severalSelected.selectedRows = 3;
+  severalSelected.findTextKept = true;
+  severalSelected.passwordSet = true;
+  // Selected rows, but the current row is not one of them.
+  MainWindowState currentElsewhere = oneSelected;
+  currentElsewhere.currentSelected = false;
+  MainWindowState investment = severalSelected;
+  investment.investmentAccount = true;
+  MainWindowState onlyInvestments = open;
+  onlyInvestments.bankAccountExists = false;
+
+  const std::set<C> always = {C::Always};
+  const std::set<C> lists = {C::Always, C::DataLists, C::ChangePassword, C::TransferFunds};
+  const std::set<C> account = {C::Always, C::DataLists, C::ChangePassword, C::TransferFunds, C::AddTransaction,
+                               C::ShowSplits, C::ReconcileAccount, C::RetrieveTransactions, C::ImportOfx,
+                               C::ImportCsv, C::AccountInformation};
+  auto with = [](std::set<C> base, std::initializer_list<C> more) {
+    base.insert(more);
+    return base;
+  };
+  const std::set<C> one = with(account, {C::EditTransaction, C::ScheduleTransaction, C::DeleteTransaction,
+                                         C::VoidTransaction, C::SplitTransaction, C::FindTransaction});
+  const struct {
+    const char* name;
+    MainWindowState state;
+    std::set<C> enabled;
+  } cases[] = {
+      {"no data file", closed, always},
+      {"no account shown", open, lists},
+      {"only investment accounts", onlyInvestments, {C::Always, C::DataLists, C::ChangePassword}},
+      {"an empty register", emptyRegister, account},
+      {"one row selected", oneSelected, one},
+      {"a reconciled row", reconciledOne, with(one, {C::UnreconcileTransaction})},
+      {"three rows, a Find made, a password",
+       severalSelected,
+       with(account, {C::EditTransaction, C::ScheduleTransaction, C::DeleteTransaction, C::VoidTransaction,
+                      C::FindTransaction, C::FindNext, C::RemovePassword})},
+      {"the current row outside the selection",
+       currentElsewhere,
+       with(account, {C::DeleteTransaction, C::VoidTransaction, C::FindTransaction})},
+      {"an investment account",
+       investment,
+       {C::Always, C::DataLists, C::ChangePassword, C::TransferFunds, C::ImportCsv, C::AccountInformation,
+        C::RemovePassword}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int k = static_cast<int>(C::Always); k <= static_cast<int>(C::RemovePassword); ++k) {
+      const auto command = static_cast<C>(k);
+      EXPECT_EQ(CommandEnabled(command, c.state), c.enabled.contains(command)) << "command " << k;
+    }
+  }
+}
 
 TEST(ChooseStartHint, EmptyBookAsksForATransactionThenImportHintCountsToFive) {
   TestData data;
