@@ -15,7 +15,7 @@ const WindowOpeners& ProgramWindows() {
       .changePassword = &RunChangePassword,
       .removePassword = &RunRemovePassword,
       .addInstitution = &RunAddInstitution,
-      .budgetList = &RunBudgetList,
+      .newBudget = &RunNewBudget,
       .budgetReport = &RunBudgetReport,
   };
   return windows;

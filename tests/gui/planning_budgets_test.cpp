@@ -10,6 +10,8 @@
 #include "dialogs_fixture.h"
 #include "gui/dialogs/transaction_dialog.h"
 #include "gui/planning/budget_windows.h"
+#include "gui/reports/report_window.h"
+#include "reports/period.h"
 
 namespace tallyvane::gui {
 namespace {
@@ -107,6 +109,11 @@ TEST_F(BudgetWindowTest, TheListRenamesEditsAndDeletes) {
   ASSERT_FALSE(prompter_.messages.empty());
   EXPECT_EQ(prompter_.messages.back().title, "Rename budget");
   EXPECT_EQ(prompter_.messages.back().text, "Budget name already exists. Please enter a different budget name.");
+  // Its own name is taken too.
+  prompter_.messages.clear();
+  EXPECT_FALSE(model->setData(model->index(1, 0), QStringLiteral("Trip")));
+  ASSERT_EQ(prompter_.messages.size(), 1u);
+  EXPECT_EQ(prompter_.messages.back().text, "Budget name already exists. Please enter a different budget name.");
   EXPECT_TRUE(model->setData(model->index(1, 0), QStringLiteral("  Holiday ")));
   QTest::qWait(10);
   EXPECT_EQ(model->index(0, 0).data().toString(), QStringLiteral("Holiday")) << "trimmed, and sorted again";
@@ -134,6 +141,62 @@ TEST_F(BudgetWindowTest, TheListRenamesEditsAndDeletes) {
   EXPECT_EQ(prompter_.asked.back().title, "Delete budget");
   EXPECT_EQ(model->rowCount(), 1);
   EXPECT_TRUE(list.changed());
+}
+
+TEST_F(BudgetWindowTest, ViewReportOpensTheSelectedBudgetsReport) {
+  const auto home = planning::CreateBudget(data(), "Home");
+  const auto trip = planning::CreateBudget(data(), "Trip");
+  ASSERT_TRUE(home && trip);
+  BudgetListWindow list(context_, nullptr);
+  Show(list);
+  auto* button = Field<QPushButton>(list, "reportButton");
+  list.view()->clearSelection();
+  EXPECT_FALSE(button->isEnabled()) << "nothing selected";
+  list.selectKey(*trip);
+  ASSERT_TRUE(button->isEnabled());
+  QString shown;
+  QStringList sections;
+  QStringList labels;
+  OnNextModal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<BudgetPeriodWindow*>(modal);
+    ASSERT_NE(dialog, nullptr) << modal->metaObject()->className();
+    shown = Field<QComboBox>(*dialog, "budget")->currentText();
+    auto* section = Field<QComboBox>(*dialog, "section");
+    for (int i = 0; i < section->count(); ++i) sections << section->itemText(i);
+    for (const QLabel* label : dialog->findChildren<QLabel*>()) labels << label->text();
+    dialog->reject();
+  });
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(shown, QStringLiteral("Trip"));
+  EXPECT_EQ(sections, QStringList({"All", "All Expenses", "All Incomes"}));
+  for (const char* label : {"Select &Budget:", "Select &Period:", "Select &Expense/Income:"}) {
+    EXPECT_TRUE(labels.contains(QLatin1String(label))) << label;
+  }
+}
+
+TEST_F(BudgetWindowTest, CreateNewBudgetRunsTheWizardThenTheReportDialogOnIt) {
+  prompter_.answer(std::string(reports::kCreateBudgetButton));
+  QString shown;
+  bool wizardShown = false;
+  OnNextModal([&](QWidget* modal) {
+    auto* wizard = qobject_cast<NewBudgetWizardDialog*>(modal);
+    ASSERT_NE(wizard, nullptr) << modal->metaObject()->className();
+    wizardShown = true;
+    Type(Field<QLineEdit>(*wizard, "name"), QStringLiteral("Family"));
+    while (wizard->currentId() != NewBudgetWizardDialog::ExpensePage) wizard->next();
+    OnNextModal([&](QWidget* next) {
+      auto* dialog = qobject_cast<BudgetPeriodWindow*>(next);
+      ASSERT_NE(dialog, nullptr) << next->metaObject()->className();
+      shown = Field<QComboBox>(*dialog, "budget")->currentText();
+      dialog->reject();
+    });
+    wizard->accept();
+  });
+  EXPECT_FALSE(RunBudgetReport(context_, nullptr));
+  ASSERT_EQ(prompter_.asked.size(), 1u);
+  EXPECT_EQ(prompter_.asked[0].text, reports::kNoBudgetsQuestion);
+  EXPECT_TRUE(wizardShown);
+  EXPECT_EQ(shown, QStringLiteral("Family"));
 }
 
 // Alt+D beside the warning box once reset the line just entered: the key

@@ -27,8 +27,10 @@ struct WindowOpeners {
   bool (*removePassword)(GuiContext& context, QWidget* parent);
   // The new institution's key in `added` (when given).
   bool (*addInstitution)(GuiContext& context, QWidget* parent, std::string* added);
-  bool (*budgetList)(GuiContext& context, QWidget* parent);
-  bool (*budgetReport)(GuiContext& context, QWidget* parent);
+  // The new-budget wizard; its budget's key in `created` when one was made.
+  bool (*newBudget)(GuiContext& context, QWidget* parent, int32_t* created);
+  // The budget report's dialog, preselected on `budget` when given.
+  bool (*budgetReport)(GuiContext& context, QWidget* parent, std::optional<int32_t> budget);
 };
 
 // The program's own windows.

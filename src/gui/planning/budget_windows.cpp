@@ -400,7 +400,7 @@ class BudgetListWindow::Model final : public QAbstractListModel {
   }
   bool setData(const QModelIndex& index, const QVariant& value, int role) override {
     if (role != Qt::EditRole || !index.isValid()) return false;
-    if (value.toString() == data(index, Qt::DisplayRole).toString()) return false;
+    // Its own name too is refused: the name is checked against every budget.
     return window_.rename(keyAt(index.row()), value.toString());
   }
   Qt::ItemFlags flags(const QModelIndex& index) const override {
@@ -446,9 +446,11 @@ BudgetListWindow::BudgetListWindow(GuiContext& context, QWidget* parent) : QDial
   connect(rename_, &QAction::triggered, this, [this] {
     if (view_->currentIndex().isValid()) view_->edit(view_->currentIndex());
   });
-  report_ = action("viewReport", tr("View &Report"), tr("Compare a budget with the actual amounts"), nullptr);
+  report_ = action("viewReport", tr("&View Report"), tr("Compare a budget with the actual amounts"), nullptr);
   connect(report_, &QAction::triggered, this, [this] {
-    if (context_.windows.budgetReport(context_, this)) refill(std::nullopt);
+    const std::vector<planning::BudgetKey> keys = selectedKeys();
+    if (keys.size() != 1) return;
+    if (context_.windows.budgetReport(context_, this, keys.front())) refill(keys.front());
   });
   auto* menu = new QMenu(this);
   menu->setToolTipsVisible(true);
@@ -512,7 +514,7 @@ void BudgetListWindow::updateActions() {
   edit_->setEnabled(selected == 1);
   delete_->setEnabled(selected > 0);
   rename_->setEnabled(selected == 1);
-  report_->setEnabled(model_->rowCount() > 0);
+  report_->setEnabled(selected == 1);
 }
 
 void BudgetListWindow::addBudget() {
@@ -555,6 +557,13 @@ bool BudgetListWindow::rename(planning::BudgetKey key, const QString& name) {
   changed_ = true;
   // The list is sorted by name: refill once the editor has let go.
   QMetaObject::invokeMethod(this, [this, key] { refill(key); }, Qt::QueuedConnection);
+  return true;
+}
+
+bool RunNewBudget(GuiContext& context, QWidget* parent, int32_t* created) {
+  NewBudgetWizardDialog wizard(context, parent);
+  if (wizard.exec() != QDialog::Accepted || !wizard.created()) return false;
+  if (created != nullptr) *created = *wizard.created();
   return true;
 }
 

@@ -34,5 +34,8 @@ bool RunInvestmentScheduleList(GuiContext& context, QWidget* parent);
 // "Budgets": the list with the new-budget wizard, the property sheet, rename
 // and delete.
 bool RunBudgetList(GuiContext& context, QWidget* parent);
+// The new-budget wizard alone; true when it made a budget (its key in
+// `created`, when given).
+bool RunNewBudget(GuiContext& context, QWidget* parent, int32_t* created);
 
 }  // namespace tallyvane::gui

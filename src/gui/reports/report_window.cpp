@@ -607,7 +607,7 @@ PeriodWindow::PeriodWindow(GuiContext& context, reports::PeriodMemory& memory, c
   form->addRow(tr("&From:"), start_);
   form->addRow(tr("&To:"), end_);
   if (expandOption) {
-    expand_ = new QCheckBox(tr("&Expand by accounts"), this);
+    expand_ = new QCheckBox(tr("&Expand by Accounts"), this);
     expand_->setObjectName(QStringLiteral("expandByAccounts"));
     expand_->setChecked(dialog_.expandByAccounts());
     form->addRow(QString(), expand_);
@@ -671,11 +671,11 @@ void PeriodWindow::accept() {
   QDialog::accept();
 }
 
-BudgetPeriodWindow::BudgetPeriodWindow(GuiContext& context, QWidget* parent)
+BudgetPeriodWindow::BudgetPeriodWindow(GuiContext& context, QWidget* parent, std::optional<int32_t> budget)
     : QDialog(parent),
       context_(context),
       bindings_(context.prompter, this),
-      form_(reports::OpenBudgetReportForm(context.data, std::nullopt)) {
+      form_(reports::OpenBudgetReportForm(context.data, budget)) {
   setObjectName(QStringLiteral("budgetPeriodWindow"));
   setWindowTitle(Q(reports::kBudgetReportTitle));
   budget_ = new QComboBox(this);
@@ -697,7 +697,7 @@ BudgetPeriodWindow::BudgetPeriodWindow(GuiContext& context, QWidget* parent)
   year_->setObjectName(QStringLiteral("year"));
   section_ = new QComboBox(this);
   section_->setObjectName(QStringLiteral("section"));
-  section_->addItems({tr("All"), tr("Expenses"), tr("Income")});
+  section_->addItems({tr("All"), tr("All Expenses"), tr("All Incomes")});
   section_->setCurrentIndex(static_cast<int>(form_.section));
   fillYears();
   bindings_.bind("year", year_);
@@ -710,11 +710,11 @@ BudgetPeriodWindow::BudgetPeriodWindow(GuiContext& context, QWidget* parent)
           [this](int index) { month_->setEnabled(index == static_cast<int>(reports::BudgetPeriodKind::Monthly)); });
 
   auto* form = new QFormLayout;
-  form->addRow(tr("&Budget:"), budget_);
-  form->addRow(tr("&Period:"), kind_);
+  form->addRow(tr("Select &Budget:"), budget_);
+  form->addRow(tr("Select &Period:"), kind_);
   form->addRow(tr("&Month:"), month_);
   form->addRow(tr("&Year:"), year_);
-  form->addRow(tr("&Show:"), section_);
+  form->addRow(tr("Select &Expense/Income:"), section_);
   transfers_ = new QCheckBox(Q(reports::kIncludeTransfersOption), this);
   transfers_->setObjectName(QStringLiteral("includeTransfers"));
   transfers_->setChecked(form_.includeTransfers);
@@ -804,14 +804,16 @@ bool RunActivityReport(GuiContext& context, reports::PeriodMemory& memory, QWidg
   return changed;
 }
 
-bool RunBudgetReport(GuiContext& context, QWidget* parent) {
+bool RunBudgetReport(GuiContext& context, QWidget* parent, std::optional<int32_t> budget) {
   if (!reports::AnyBudgetExists(context.data)) {
-    // Saying yes opens the budget list, where the wizard makes one.
+    // Saying yes runs the new-budget wizard, and the report goes on with
+    // the budget it made.
     if (!reports::AskToCreateBudget(context.prompter)) return false;
-    const bool made = context.windows.budgetList(context, parent);
-    if (!reports::AnyBudgetExists(context.data)) return made;
+    int32_t created = 0;
+    if (!context.windows.newBudget(context, parent, &created)) return false;
+    budget = created;
   }
-  BudgetPeriodWindow dialog(context, parent);
+  BudgetPeriodWindow dialog(context, parent, budget);
   if (dialog.exec() != QDialog::Accepted) return false;
   const reports::BudgetReportForm& form = dialog.form();
   bool changed = false;

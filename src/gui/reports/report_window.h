@@ -170,7 +170,7 @@ class PeriodWindow final : public QDialog {
 class BudgetPeriodWindow final : public QDialog {
   Q_OBJECT
  public:
-  BudgetPeriodWindow(GuiContext& context, QWidget* parent);
+  BudgetPeriodWindow(GuiContext& context, QWidget* parent, std::optional<int32_t> budget = std::nullopt);
   [[nodiscard]] const reports::BudgetReportForm& form() const { return form_; }
   [[nodiscard]] const reports::ReportPeriod& period() const { return period_; }
   void accept() override;
@@ -196,6 +196,7 @@ bool RunCategoryReport(GuiContext& context, reports::PeriodMemory& memory, QWidg
 bool RunPayeeReport(GuiContext& context, reports::PeriodMemory& memory, QWidget* parent);
 bool RunActivityReport(GuiContext& context, reports::PeriodMemory& memory, QWidget* parent,
                        std::optional<ledger::AccountKey> account = std::nullopt);
-bool RunBudgetReport(GuiContext& context, QWidget* parent);
+// The budget report, its dialog preselected on `budget` when given.
+bool RunBudgetReport(GuiContext& context, QWidget* parent, std::optional<int32_t> budget = std::nullopt);
 
 }  // namespace tallyvane::gui
