@@ -205,6 +205,10 @@ void MainWindow::buildActions() {
        window([this] { return RunCategoryWindow(context_, this); })},
       {&MainWindow::payees_, "payees", app::Command::DataLists, tr("&Payees..."), tr("Manage payees"),
        window([this] { return RunPayeeWindow(context_, this); })},
+      {&MainWindow::addCategory_, "addCategory", app::Command::DataLists, tr("Add &Category..."),
+       tr("Add Category"), window([this] { return RunCategoryForm(context_, this, std::nullopt, true); })},
+      {&MainWindow::addPayee_, "addPayee", app::Command::DataLists, tr("Add Pa&yee..."), tr("Add Payee"),
+       window([this] { return RunPayeeForm(context_, this); })},
       {&MainWindow::changePassword_, "changePassword", app::Command::ChangePassword, tr("&Password..."), tr("Set or change the password of your data"),
        [this] {
          RunChangePassword(context_, this);
@@ -396,9 +400,8 @@ void MainWindow::buildToolBar() {
   account->setMenu(accountMenu);
   toolBar_->addWidget(account);
 
-  // The category and payee windows hold the add forms.
-  button("toolCategory", tr("Category"), tr("Add Category"), categories_, QStyle::SP_FileDialogListView);
-  button("toolPayee", tr("Payee"), tr("Add Payee"), payees_, QStyle::SP_FileDialogContentsView);
+  button("toolCategory", tr("Category"), tr("Add Category"), addCategory_, QStyle::SP_FileDialogListView);
+  button("toolPayee", tr("Payee"), tr("Add Payee"), addPayee_, QStyle::SP_FileDialogContentsView);
   toolBar_->addSeparator();
   button("toolBudget", tr("Budget"), tr("View Budgets"), budgets_, QStyle::SP_FileDialogInfoView);
   toolBar_->addSeparator();

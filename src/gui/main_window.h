@@ -171,6 +171,8 @@ class MainWindow final : public QMainWindow {
   QAction* transferFunds_ = nullptr;
   QAction* categories_ = nullptr;
   QAction* payees_ = nullptr;
+  QAction* addCategory_ = nullptr;
+  QAction* addPayee_ = nullptr;
   QAction* changePassword_ = nullptr;
   QAction* removePassword_ = nullptr;
   QAction* exit_ = nullptr;

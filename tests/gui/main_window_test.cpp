@@ -205,6 +205,32 @@ TEST(MainWindowStart, EveryCatalogueCommandIsAvailableOnABankAccount) {
   EXPECT_EQ(shell.action("findNext")->shortcut(), QKeySequence(QKeySequence::FindNext));
 }
 
+TEST(MainWindowStart, ToolbarCategoryAndPayeeOpenTheNewEntryForms) {
+  Shell shell;
+  shell.window().start();
+  const struct {
+    const char* tool;
+    const char* title;
+  } cases[] = {{"toolCategory", "Add Category"}, {"toolPayee", "Add Payee"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tool);
+    ASSERT_NE(shell.action(c.tool), nullptr);
+    EXPECT_TRUE(shell.action(c.tool)->isEnabled());
+    QString seen;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (modal == nullptr) return;
+      look.stop();
+      seen = modal->windowTitle();
+      QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    look.start(10);
+    shell.action(c.tool)->trigger();
+    EXPECT_EQ(seen.toStdString(), c.title);
+  }
+}
+
 TEST(MainWindowStart, MenusHoldTheCatalogueInOrder) {
   Shell shell;
   QStringList menus;

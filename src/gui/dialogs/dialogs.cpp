@@ -10,6 +10,7 @@
 #include "gui/dialogs/password_dialogs.h"
 #include "gui/dialogs/password_prompt.h"
 #include "gui/dialogs/password_recovery.h"
+#include "gui/dialogs/payee_dialog.h"
 #include "gui/dialogs/payee_window.h"
 #include "gui/dialogs/split_editor.h"
 #include "gui/dialogs/transaction_dialog.h"
@@ -45,6 +46,11 @@ bool RunPayeeWindow(GuiContext& context, QWidget* parent) {
   PayeeWindow window(context, parent);
   window.exec();
   return window.changed();
+}
+
+bool RunPayeeForm(GuiContext& context, QWidget* parent) {
+  PayeeDialog dialog(context, parent, std::nullopt);
+  return dialog.opened() && dialog.exec() == QDialog::Accepted;
 }
 
 bool RunTransactionForm(GuiContext& context, QWidget* parent, ledger::AccountKey account,

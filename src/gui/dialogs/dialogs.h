@@ -21,6 +21,8 @@ bool RunCategoryWindow(GuiContext& context, QWidget* parent);
 // The category form alone (for `key`, or a new one); false when it did not open or was cancelled.
 bool RunCategoryForm(GuiContext& context, QWidget* parent, std::optional<ledger::CategoryKey> key, bool expense);
 bool RunPayeeWindow(GuiContext& context, QWidget* parent);
+// The payee form for a new payee; true when one was saved.
+bool RunPayeeForm(GuiContext& context, QWidget* parent);
 bool RunTransactionForm(GuiContext& context, QWidget* parent, ledger::AccountKey account,
                         std::optional<ledger::TransactionKey> key, bool transfer = false);
 bool RunSplitEditor(GuiContext& context, QWidget* parent, ledger::TransactionKey parentKey);
