@@ -30,9 +30,12 @@ TEST_F(ListsTest, CategoryWindowListsHeadersWithTheirSubcategories) {
   ASSERT_EQ(window.model()->rowCount(), static_cast<int>(lines.size()));
   for (std::size_t i = 0; i < lines.size(); ++i) {
     EXPECT_EQ(RowText(window, static_cast<int>(i)), lines[i].fullName);
-    EXPECT_EQ(window.model()->index(static_cast<int>(i), 1).data().toString().toStdString(),
-              lines[i].expense ? "Expense" : "Income");
+    // The kind on top-level lines only.
+    const std::string kind = lines[i].parent != 0 ? "" : lines[i].expense ? "Expense" : "Income";
+    EXPECT_EQ(window.model()->index(static_cast<int>(i), 1).data().toString().toStdString(), kind)
+        << lines[i].fullName;
   }
+  EXPECT_EQ(Field<QPushButton>(window, "find")->text().toStdString(), "Find Category");
   Type(window.findField(), "groc");
   Click(window, "find");
   EXPECT_EQ(window.selectedKeys(), (std::vector<int32_t>{20}));
@@ -109,6 +112,7 @@ TEST_F(ListsTest, PayeeWindowHidesTheBalancingPayeeAndDeletesAfterTheQuestion) {
   ASSERT_TRUE(ledger::AddPayee(data(), std::string(ledger::kBalanceAdjustingEntry), ""));
   PayeeWindow window(context_, nullptr);
   Show(window);
+  EXPECT_EQ(Field<QPushButton>(window, "find")->text().toStdString(), "Find Payee");
   for (int row = 0; row < window.model()->rowCount(); ++row) {
     EXPECT_NE(RowText(window, row), ledger::kBalanceAdjustingEntry);
   }

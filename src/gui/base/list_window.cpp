@@ -15,7 +15,8 @@
 
 namespace tallyvane::gui {
 
-ListWindow::ListWindow(GuiContext& context, QWidget* parent, const QString& title, const QStringList& headers)
+ListWindow::ListWindow(GuiContext& context, QWidget* parent, const QString& title, const QStringList& headers,
+                       const QString& find)
     : QDialog(parent), context_(context), model_(new LineModel(headers, this)), view_(new QTableView(this)) {
   setWindowTitle(title);
   view_->setObjectName(QStringLiteral("list"));
@@ -44,7 +45,7 @@ ListWindow::ListWindow(GuiContext& context, QWidget* parent, const QString& titl
   addAction_ = makeAction(tr("&Add..."), QKeySequence::New, tr("Add a new line to the list"), &ListWindow::addItem);
   editAction_ = makeAction(tr("&Edit..."), QKeySequence(Qt::Key_Return), tr("Edit the selected line"), &ListWindow::editItem);
   deleteAction_ = makeAction(tr("&Delete"), QKeySequence::Delete, tr("Delete the selected lines"), &ListWindow::deleteItems);
-  findAction_ = makeAction(tr("&Find..."), QKeySequence::Find, tr("Find a line by its text"), &ListWindow::focusFind);
+  findAction_ = makeAction(QStringLiteral("&") + find + QStringLiteral("..."), QKeySequence::Find, tr("Find a line by its text"), &ListWindow::focusFind);
   findNextAction_ = makeAction(tr("Find &Next"), QKeySequence::FindNext, tr("Find the next line with the same text"),
                                &ListWindow::findNext);
   // Return and Delete act on the list only; in the find field they edit text.
@@ -85,7 +86,7 @@ ListWindow::ListWindow(GuiContext& context, QWidget* parent, const QString& titl
   findLabel->setBuddy(findField_);
   findRow->addWidget(findLabel);
   findRow->addWidget(findField_, 1);
-  auto* findButton = new QPushButton(tr("Find"), this);
+  auto* findButton = new QPushButton(find, this);
   findButton->setObjectName(QStringLiteral("find"));
   findButton->setToolTip(tr("Find the first line holding the text"));
   findButton->setAutoDefault(false);

@@ -22,7 +22,9 @@ struct GuiContext;
 
 class ListWindow : public QDialog {
  public:
-  ListWindow(GuiContext& context, QWidget* parent, const QString& title, const QStringList& headers);
+  // `find` names the Find command after what the list holds ("Find Payee").
+  ListWindow(GuiContext& context, QWidget* parent, const QString& title, const QStringList& headers,
+             const QString& find = tr("Find"));
 
   [[nodiscard]] bool changed() const { return changed_; }
   [[nodiscard]] QTableView* view() const { return view_; }

@@ -7,7 +7,7 @@
 namespace tallyvane::gui {
 
 CategoryWindow::CategoryWindow(GuiContext& context, QWidget* parent)
-    : ListWindow(context, parent, tr("Categories"), {tr("Category"), tr("Kind")}) {
+    : ListWindow(context, parent, tr("Categories"), {tr("Category"), tr("Kind")}, tr("Find Category")) {
   start();
 }
 
@@ -16,7 +16,9 @@ void CategoryWindow::refill() {
   std::vector<QStringList> cells;
   for (const ledger::CategoryLine& line : ledger::CategoryWindowLines(context_.data)) {
     keys.push_back(line.key);
-    cells.push_back({Q(line.fullName), line.expense ? tr("Expense") : tr("Income")});
+    // The kind is told once, on the top-level line its subcategories follow.
+    const bool topLevel = line.parent == 0;
+    cells.push_back({Q(line.fullName), !topLevel ? QString() : line.expense ? tr("Expense") : tr("Income")});
   }
   model()->setLines(std::move(keys), std::move(cells));
 }

@@ -8,7 +8,7 @@
 namespace tallyvane::gui {
 
 PayeeWindow::PayeeWindow(GuiContext& context, QWidget* parent)
-    : ListWindow(context, parent, tr("Payees"), {tr("Payee"), tr("Notes")}) {
+    : ListWindow(context, parent, tr("Payees"), {tr("Payee"), tr("Notes")}, tr("Find Payee")) {
   start();
 }
 
