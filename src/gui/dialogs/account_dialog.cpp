@@ -109,7 +109,10 @@ AccountDialog::AccountDialog(GuiContext& context, QWidget* parent, std::optional
   form->addRow(tr("&Description:"), description_);
   form->addRow(tr("&Starting balance:"), starting_);
   form->addRow(tr("Current balance:"), current_);
-  form->addRow(tr("Next &check number:"), checkNumber_);
+  // The stored number is the highest check written so far; a new check
+  // proposes the one after it.
+  form->addRow(tr("Last &check number:"), checkNumber_);
+  checkNumber_->setToolTip(tr("The highest check number written from this account; a new check proposes the next."));
   form->addRow(tr("&Last import date:"), lastImport_);
   form->addRow(tr("N&otes:"), notes_);
   auto* onlineForm = new QFormLayout(online_);
