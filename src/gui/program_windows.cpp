@@ -12,6 +12,7 @@ const WindowOpeners& ProgramWindows() {
       .accountForm = &RunAccountForm,
       .categoryForm = &RunCategoryForm,
       .transactionForm = &RunTransactionForm,
+      .openedTransactionForm = &RunOpenedTransactionForm,
       .changePassword = &RunChangePassword,
       .removePassword = &RunRemovePassword,
       .addInstitution = &RunAddInstitution,

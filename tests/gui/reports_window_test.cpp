@@ -274,11 +274,17 @@ TEST_F(ReportWindowTest, DrillDownDeletesInTheJournalAndTheReportIsRebuilt) {
     auto* journal = qobject_cast<JournalWindow*>(shown);
     ASSERT_NE(journal, nullptr);
     ASSERT_EQ(journal->table()->model()->rowCount(), 1);
-    auto* remove = journal->findChild<QPushButton*>(QStringLiteral("delete"));
+    auto* remove = journal->findChild<QAction*>(QStringLiteral("delete"));
+    ASSERT_NE(remove, nullptr);
+    EXPECT_EQ(remove->toolTip().toStdString(), "Delete this transaction");
+    EXPECT_EQ(journal->findChild<QAction*>(QStringLiteral("edit"))->toolTip().toStdString(), "Edit transaction");
     EXPECT_FALSE(remove->isEnabled());
     journal->table()->selectRow(0);
     EXPECT_TRUE(remove->isEnabled());
-    QTest::mouseClick(remove, Qt::LeftButton);
+    // The Delete key of the list, as the toolbar and the context menu do.
+    QApplication::setActiveWindow(journal);
+    journal->table()->setFocus();
+    QTest::keyClick(journal->table(), Qt::Key_Delete);
     EXPECT_EQ(journal->table()->model()->rowCount(), 0);
     journal->accept();
   });
@@ -288,6 +294,36 @@ TEST_F(ReportWindowTest, DrillDownDeletesInTheJournalAndTheReportIsRebuilt) {
   EXPECT_TRUE(window.changed());
   EXPECT_EQ(RowOf(window, "Food | Groceries"), -1);
   EXPECT_GE(RowOf(window, "Food | Dining Out"), 0);
+}
+
+// A reconciled row moved past the account's last reconciliation is refused
+// in the register but not from a report's list.
+TEST_F(ReportWindowTest, JournalEditOpensTheFormAsFromAReport) {
+  November();
+  ASSERT_TRUE(db().exec("UPDATE Transactions SET Reconciled = 1 WHERE TransactionDate LIKE '2026-11-03%'"));
+  ASSERT_TRUE(db().exec("UPDATE Accounts SET LastReconciled = '2026-11-10' WHERE ID = 1"));
+  ReportWindow window(context_, Built(std::make_unique<reports::CategoryReport>(data(), reports::MonthPeriod(2026, 11))),
+                      nullptr);
+  Show(window);
+  std::string balloon = "not shown";
+  OnNextModal([&](QWidget* shown) {
+    auto* journal = qobject_cast<JournalWindow*>(shown);
+    ASSERT_NE(journal, nullptr);
+    journal->table()->selectRow(0);
+    OnNextModal([&](QWidget* form) {
+      Field<DateField>(*form, "date")->setDate(QDate(2026, 11, 20));
+      Click(*form, "ok");
+      balloon = Balloon();
+      if (form->isVisible()) qobject_cast<QDialog*>(form)->reject();
+    });
+    QApplication::setActiveWindow(journal);
+    journal->table()->setFocus();
+    QTest::keyClick(journal->table(), Qt::Key_Return);
+    journal->accept();
+  });
+  window.drillDown(RowOf(window, "Food | Groceries"));
+  EXPECT_EQ(balloon, "");
+  EXPECT_EQ(Number("SELECT COUNT(*) FROM Transactions WHERE TransactionDate LIKE '2026-11-20%' AND Deleted = 0"), 1);
 }
 
 TEST_F(ReportWindowTest, ClosingAnUnchangedJournalLeavesTheReportAlone) {
@@ -437,7 +473,7 @@ TEST_F(ReportWindowTest, CategoryReportHasItsChartWhichSavesAsPngAndPrintsAfterT
   OnNextModal([](QWidget* shown) {
     auto* journal = qobject_cast<JournalWindow*>(shown);
     journal->table()->selectRow(0);
-    QTest::mouseClick(journal->findChild<QPushButton*>(QStringLiteral("delete")), Qt::LeftButton);
+    journal->findChild<QAction*>(QStringLiteral("delete"))->trigger();
     journal->accept();
   });
   window.drillDown(RowOf(window, "Food | Groceries"));

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "ledger/entry.h"
 #include "ledger/keys.h"
 
 class QWidget;
@@ -23,6 +24,8 @@ struct WindowOpeners {
   bool (*categoryForm)(GuiContext& context, QWidget* parent, std::optional<ledger::CategoryKey> key, bool expense);
   bool (*transactionForm)(GuiContext& context, QWidget* parent, ledger::AccountKey account,
                           std::optional<ledger::TransactionKey> key, bool transfer);
+  // The form on an entry the caller opened (a report's list keeps its mark).
+  bool (*openedTransactionForm)(GuiContext& context, QWidget* parent, const ledger::EntryForm& form);
   bool (*changePassword)(GuiContext& context, QWidget* parent);
   bool (*removePassword)(GuiContext& context, QWidget* parent);
   // The new institution's key in `added` (when given).

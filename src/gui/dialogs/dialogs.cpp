@@ -53,6 +53,13 @@ bool RunPayeeForm(GuiContext& context, QWidget* parent) {
   return dialog.opened() && dialog.exec() == QDialog::Accepted;
 }
 
+bool RunOpenedTransactionForm(GuiContext& context, QWidget* parent, const ledger::EntryForm& opened) {
+  TransactionDialog form(context, parent, opened);
+  if (!form.opened()) return false;
+  form.exec();
+  return form.changed();
+}
+
 bool RunTransactionForm(GuiContext& context, QWidget* parent, ledger::AccountKey account,
                         std::optional<ledger::TransactionKey> key, bool transfer) {
   TransactionDialog form(context, parent, account, key, transfer);

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "ledger/entry.h"
 #include "ledger/keys.h"
 
 class QWidget;
@@ -23,6 +24,8 @@ bool RunCategoryForm(GuiContext& context, QWidget* parent, std::optional<ledger:
 bool RunPayeeWindow(GuiContext& context, QWidget* parent);
 // The payee form for a new payee; true when one was saved.
 bool RunPayeeForm(GuiContext& context, QWidget* parent);
+// The transaction form on an entry opened by the caller.
+bool RunOpenedTransactionForm(GuiContext& context, QWidget* parent, const ledger::EntryForm& form);
 bool RunTransactionForm(GuiContext& context, QWidget* parent, ledger::AccountKey account,
                         std::optional<ledger::TransactionKey> key, bool transfer = false);
 bool RunSplitEditor(GuiContext& context, QWidget* parent, ledger::TransactionKey parentKey);

@@ -74,7 +74,21 @@ TransactionDialog::TransactionDialog(GuiContext& context, QWidget* parent, ledge
   } else {
     form_ = ledger::NewEntryForm(context.data, account, transfer);
   }
+  build();
+}
 
+TransactionDialog::TransactionDialog(GuiContext& context, QWidget* parent, ledger::EntryForm opened)
+    : FormDialog(context, parent), form_(std::move(opened)) {
+  if (form_.key) {
+    const auto row = ledger::LoadTransaction(context.data.db(), *form_.key);
+    opened_ = row.has_value();
+    splitParent_ = row && row->split;
+  }
+  build();
+}
+
+void TransactionDialog::build() {
+  GuiContext& context = context_;
   account_ = new QComboBox(this);
   account_->setObjectName(QStringLiteral("from_account"));
   type_ = new QComboBox(this);

@@ -27,6 +27,9 @@ class TransactionDialog final : public FormDialog {
  public:
   TransactionDialog(GuiContext& context, QWidget* parent, ledger::AccountKey account,
                     std::optional<ledger::TransactionKey> key, bool transfer = false);
+  // On a form the caller opened, as a report's list opens it (its mark that
+  // it came from a report kept).
+  TransactionDialog(GuiContext& context, QWidget* parent, ledger::EntryForm opened);
   ~TransactionDialog() override;
 
   [[nodiscard]] bool opened() const { return opened_; }
@@ -52,6 +55,7 @@ class TransactionDialog final : public FormDialog {
   void numberLeft();
 
  private:
+  void build();
   [[nodiscard]] ledger::EntryForm gather() const;
   [[nodiscard]] ledger::TransactionType type() const;
   [[nodiscard]] bool expense() const;

@@ -290,20 +290,43 @@ JournalWindow::JournalWindow(GuiContext& context, reports::Journal& journal, QWi
   table_->setObjectName(QStringLiteral("journalList"));
   SizeColumns(table_, model_, journal.columns());
 
-  auto* add = new QPushButton(tr("&Add"), this);
-  add->setObjectName(QStringLiteral("add"));
-  add->setToolTip(tr("Add a new transaction"));
-  edit_ = new QPushButton(tr("&Edit"), this);
-  edit_->setObjectName(QStringLiteral("edit"));
-  edit_->setToolTip(tr("Edit the selected transaction"));
-  delete_ = new QPushButton(tr("&Delete"), this);
-  delete_->setObjectName(QStringLiteral("delete"));
-  delete_->setToolTip(tr("Delete the selected transactions"));
+  // The commands, each on the toolbar, in the list's context menu and on
+  // its key.
+  auto command = [this](const char* name, const QString& text, const QString& tip, const QKeySequence& key,
+                        void (JournalWindow::*run)(), QStyle::StandardPixmap icon) {
+    auto* action = new QAction(style()->standardIcon(icon), text, this);
+    action->setObjectName(QLatin1String(name));
+    action->setToolTip(tip);
+    action->setStatusTip(tip);
+    action->setShortcut(key);
+    connect(action, &QAction::triggered, this, run);
+    addAction(action);
+    return action;
+  };
+  QAction* add = command("add", tr("&Add"), tr("Add a new transaction"), QKeySequence::New,
+                         &JournalWindow::addTransaction, QStyle::SP_FileIcon);
+  edit_ = command("edit", tr("&Edit"), tr("Edit transaction"), QKeySequence(Qt::Key_Return),
+                  &JournalWindow::editTransaction, QStyle::SP_FileDialogDetailedView);
+  delete_ = command("delete", tr("&Delete"), tr("Delete this transaction"), QKeySequence::Delete,
+                    &JournalWindow::deleteTransactions, QStyle::SP_TrashIcon);
+  // Return and Delete act on the list, where they are meant.
+  for (QAction* action : {edit_, delete_}) {
+    action->setShortcutContext(Qt::WidgetShortcut);
+    table_->addAction(action);
+  }
+  auto* tools = new QToolBar(this);
+  tools->setObjectName(QStringLiteral("journalTools"));
+  tools->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  tools->addActions({add, edit_, delete_});
+  auto* menu = new QMenu(this);
+  menu->setToolTipsVisible(true);
+  menu->addActions({add, edit_, delete_});
+  table_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(table_, &QWidget::customContextMenuRequested, this,
+          [this, menu](const QPoint& at) { menu->popup(table_->viewport()->mapToGlobal(at)); });
   auto* close = new QPushButton(tr("&Close"), this);
   close->setObjectName(QStringLiteral("close"));
-  connect(add, &QPushButton::clicked, this, &JournalWindow::addTransaction);
-  connect(edit_, &QPushButton::clicked, this, &JournalWindow::editTransaction);
-  connect(delete_, &QPushButton::clicked, this, &JournalWindow::deleteTransactions);
+  close->setAutoDefault(false);
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
   connect(table_, &QTableView::doubleClicked, this, [this] {
     if (edit_->isEnabled()) editTransaction();
@@ -311,12 +334,10 @@ JournalWindow::JournalWindow(GuiContext& context, reports::Journal& journal, QWi
   connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &JournalWindow::updateButtons);
 
   auto* buttons = new QHBoxLayout;
-  buttons->addWidget(add);
-  buttons->addWidget(edit_);
-  buttons->addWidget(delete_);
   buttons->addStretch();
   buttons->addWidget(close);
   auto* layout = new QVBoxLayout(this);
+  layout->setMenuBar(tools);
   layout->addWidget(header);
   layout->addWidget(period);
   layout->addWidget(table_, 1);
@@ -359,7 +380,7 @@ void JournalWindow::editTransaction() {
   if (!journal_.canEdit(keys)) return;
   const auto form = journal_.openForEdit(keys.front());
   if (!form) return;
-  if (context_.windows.transactionForm(context_, this, form->account, keys.front(), false)) {
+  if (context_.windows.openedTransactionForm(context_, this, *form)) {
     changed_ = true;
     refill();
   }

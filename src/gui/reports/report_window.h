@@ -20,6 +20,7 @@
 #include "reports/period.h"
 #include "reports/report.h"
 
+class QAction;
 class QComboBox;
 class QCheckBox;
 class QLabel;
@@ -94,8 +95,8 @@ class JournalWindow final : public QDialog {
   reports::Journal& journal_;
   ReportTableModel* model_ = nullptr;
   QTableView* table_ = nullptr;
-  QPushButton* edit_ = nullptr;
-  QPushButton* delete_ = nullptr;
+  QAction* edit_ = nullptr;
+  QAction* delete_ = nullptr;
   bool changed_ = false;
 };
 
