@@ -640,7 +640,9 @@ void MainWindow::runStartEvent(int event) {
       break;
     case DueSchedulesEvent:
       dueReminder_ = true;
-      ShowBalloon(panel_, tr("Scheduled Transactions"), Text(app::kSchedulesWaitingHint), BalloonIcon::Information);
+      // At the panel's link to the list that holds them.
+      ShowBalloon(panel_->viewport(), tr("Scheduled Transactions"), Text(app::kSchedulesWaitingHint),
+                  BalloonIcon::Information, panelLinkRect(schedules_));
       break;
     case PasswordEvent:
       if (!RunStartupPassword(context_, this)) {
@@ -857,6 +859,19 @@ void MainWindow::fillPanel() {
   link(actions, tr("Print Transactions"), reportActivity_);
   link(actions, tr("Find Transaction"), findTransaction_);
   panel_->expandAll();
+}
+
+QRect MainWindow::panelLinkRect(const QAction* command) const {
+  for (int g = 0; panelModel_ != nullptr && g < panelModel_->rowCount(); ++g) {
+    QStandardItem* group = panelModel_->item(g);
+    for (int r = 0; r < group->rowCount(); ++r) {
+      QStandardItem* item = group->child(r);
+      if (item->data(kActionRole).toString() != command->objectName()) continue;
+      panel_->scrollTo(item->index());
+      return panel_->visualRect(item->index());
+    }
+  }
+  return {};
 }
 
 void MainWindow::fillReconciledLabel() {

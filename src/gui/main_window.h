@@ -99,6 +99,9 @@ class MainWindow final : public QMainWindow {
   void fillPanel();
   void fillRegister();
   void fillReconciledLabel();
+  // Where the accounts panel shows the link that runs `command`, in its
+  // viewport; empty when it shows none.
+  [[nodiscard]] QRect panelLinkRect(const QAction* command) const;
   void updateActions();
   void applyDateFormat();
   void setDates(const std::string& from, const std::string& to);

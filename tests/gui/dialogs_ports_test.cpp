@@ -44,6 +44,31 @@ TEST(QtPrompterTest, AskShowsTheCaptionsAndAnswersWithTheChosenIndex) {
   EXPECT_EQ(prompter.ask("Delete", "Sure?", {"Delete", "Cancel"}), 1u);
 }
 
+// A hint raised as a field is left by a click elsewhere ("A new category
+// was created") outlives that click, and goes with the next one; it does
+// not time out.
+TEST(QtPrompterTest, AHintRaisedByTheClickThatLeftAFieldStaysUntilTheNextClick) {
+  ClearLastBalloon();
+  QWidget window;
+  auto* typed = new QLineEdit(&window);
+  auto* next = new QLineEdit(&window);
+  next->move(0, 40);
+  QObject::connect(typed, &QLineEdit::editingFinished, typed,
+                   [typed] { ShowBalloon(typed, "", "A new category was created", BalloonIcon::Information); });
+  window.show();
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  typed->setFocus();
+  QTest::keyClicks(typed, "Hobbies");
+  QTest::mouseClick(next, Qt::LeftButton);
+  QTest::qWait(20);
+  EXPECT_EQ(LastBalloon().text.toStdString(), "A new category was created");
+  EXPECT_NE(VisibleBalloon(), nullptr) << "the click that raised it closed it";
+  QTest::mouseClick(next, Qt::LeftButton);
+  QTest::qWait(20);
+  EXPECT_EQ(VisibleBalloon(), nullptr);
+}
+
 TEST(QtPrompterTest, BalloonsGoToTheBoundFieldAndBindingsEndWithTheForm) {
   ClearLastBalloon();
   QWidget window;
@@ -63,7 +88,9 @@ TEST(QtPrompterTest, BalloonsGoToTheBoundFieldAndBindingsEndWithTheForm) {
     EXPECT_EQ(LastBalloon().title.toStdString(), "Title");
     EXPECT_EQ(LastBalloon().text.toStdString(), "Text");
     EXPECT_NE(VisibleBalloon(), nullptr);
-    // A key press anywhere puts it away.
+    // A key press anywhere, once the event that raised it is over, puts it
+    // away.
+    QTest::qWait(1);
     QTest::keyClick(name, Qt::Key_X);
     QTest::qWait(10);
     EXPECT_EQ(VisibleBalloon(), nullptr);

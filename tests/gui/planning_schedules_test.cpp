@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTreeView>
 
 #include "dialogs_fixture.h"
 #include "gui/main_window.h"
@@ -65,8 +66,14 @@ TEST_F(ScheduleWindowTest, TheStartUpReminderLeadsToTheDueScheduleWhichIsPosted)
   MainWindow window(context_);
   prompter_.setParentWidget(&window);
   window.refill();
+  Show(window);
   window.runStartEvent(MainWindow::DueSchedulesEvent);
   EXPECT_EQ(LastBalloon().text.toStdString(), std::string(planning::kScheduleReminder));
+  // It points at the panel's link to the list.
+  auto* panel = Field<QTreeView>(window, "accountsPanel");
+  EXPECT_EQ(LastBalloon().anchor, panel->viewport());
+  EXPECT_EQ(panel->indexAt(LastBalloon().area.center()).data().toString(),
+            QStringLiteral("Manage Scheduled Transactions"));
 
   bool listed = false;
   OnNextModal([&](QWidget* modal) {

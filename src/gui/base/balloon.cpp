@@ -17,7 +17,7 @@ constexpr int kMaxTextWidth = 360;
 
 class BalloonPopup final : public QFrame {
  public:
-  BalloonPopup(QWidget* anchor, const QString& title, const QString& text, BalloonIcon kind)
+  BalloonPopup(QWidget* anchor, const QString& title, const QString& text, BalloonIcon kind, const QRect& area)
       : QFrame(anchor ? anchor->window() : nullptr, Qt::ToolTip | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("balloon"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -61,11 +61,19 @@ class BalloonPopup final : public QFrame {
     layout->addWidget(textLabel_, row, 1);
     layout->setColumnStretch(1, 1);
 
-    connect(&timer_, &QTimer::timeout, this, &QWidget::close);
-    timer_.setSingleShot(true);
-    timer_.start(kBalloonMilliseconds);
+    // A refusal goes by itself after a while; a hint stays until the user
+    // does something.
+    if (kind == BalloonIcon::Warning) {
+      connect(&timer_, &QTimer::timeout, this, &QWidget::close);
+      timer_.setSingleShot(true);
+      timer_.start(kBalloonMilliseconds);
+    }
     qApp->installEventFilter(this);
-    place(anchor);
+    // The press or key that raised the balloon (a click that moved the
+    // focus out of a field) is still on its way to the widgets' parents and
+    // must not close it; only the ones after it do.
+    QTimer::singleShot(0, this, [this] { armed_ = true; });
+    place(anchor, area);
   }
 
   ~BalloonPopup() override { qApp->removeEventFilter(this); }
@@ -76,6 +84,7 @@ class BalloonPopup final : public QFrame {
       case QEvent::KeyPress:
       case QEvent::MouseButtonPress:
       case QEvent::NonClientAreaMouseButtonPress:
+        if (!armed_) break;
         // Defer the close: the event is still being delivered.
         QTimer::singleShot(0, this, &QWidget::close);
         break;
@@ -86,14 +95,15 @@ class BalloonPopup final : public QFrame {
   }
 
  private:
-  void place(QWidget* anchor) {
+  void place(QWidget* anchor, QRect area) {
     adjustSize();
     if (anchor == nullptr) return;
-    QPoint at = anchor->mapToGlobal(QPoint(qMin(16, anchor->width() / 2), anchor->height()));
+    if (!area.isValid()) area = anchor->rect();
+    QPoint at = anchor->mapToGlobal(QPoint(area.left() + qMin(16, area.width() / 2), area.bottom() + 1));
     if (const QScreen* screen = anchor->screen()) {
-      const QRect area = screen->availableGeometry();
-      if (at.x() + width() > area.right()) at.setX(qMax(area.left(), area.right() - width()));
-      if (at.y() + height() > area.bottom()) at.setY(anchor->mapToGlobal(QPoint(0, 0)).y() - height());
+      const QRect desk = screen->availableGeometry();
+      if (at.x() + width() > desk.right()) at.setX(qMax(desk.left(), desk.right() - width()));
+      if (at.y() + height() > desk.bottom()) at.setY(anchor->mapToGlobal(area.topLeft()).y() - height());
     }
     move(at);
   }
@@ -101,6 +111,7 @@ class BalloonPopup final : public QFrame {
   QLabel* titleLabel_ = nullptr;
   QLabel* textLabel_ = nullptr;
   QTimer timer_;
+  bool armed_ = false;
 };
 
 BalloonRecord& Record() {
@@ -115,10 +126,10 @@ QPointer<BalloonPopup>& Current() {
 
 }  // namespace
 
-void ShowBalloon(QWidget* anchor, const QString& title, const QString& text, BalloonIcon icon) {
+void ShowBalloon(QWidget* anchor, const QString& title, const QString& text, BalloonIcon icon, const QRect& area) {
   HideBalloon();
-  Record() = BalloonRecord{anchor, title, text};
-  auto* popup = new BalloonPopup(anchor, title, text, icon);
+  Record() = BalloonRecord{anchor, title, text, area};
+  auto* popup = new BalloonPopup(anchor, title, text, icon, area);
   Current() = popup;
   popup->show();
 }
