@@ -286,6 +286,9 @@ void MainWindow::buildActions() {
   for (const Command& command : commands) {
     QAction* action = makeAction(command.name, command.text, command.tip, nullptr);
     connect(action, &QAction::triggered, this, command.run);
+    // Whatever the command opened, the keys go back to the register, not to
+    // the date field that last had them.
+    connect(action, &QAction::triggered, this, &MainWindow::focusRegister);
     if (!command.shortcut.isEmpty()) action->setShortcut(command.shortcut);
     if (command.context != Qt::WindowShortcut) action->setShortcutContext(command.context);
     if (command.role != QAction::TextHeuristicRole) action->setMenuRole(command.role);
@@ -486,12 +489,13 @@ QLayout* MainWindow::buildSelectors(QWidget* right) {
   fromEdit_ = new DateField(right);
   fromEdit_->setObjectName(QStringLiteral("fromDate"));
   fromEdit_->setCalendarPopup(true);
-  auto* fromLabel = new QLabel(tr("&From:"), right);
+  // Alt+F and Alt+T are the File and Tools menus'; To follows From on Tab.
+  auto* fromLabel = new QLabel(tr("Fr&om:"), right);
   fromLabel->setBuddy(fromEdit_);
   toEdit_ = new DateField(right);
   toEdit_->setObjectName(QStringLiteral("toDate"));
   toEdit_->setCalendarPopup(true);
-  auto* toLabel = new QLabel(tr("&To:"), right);
+  auto* toLabel = new QLabel(tr("To:"), right);
   toLabel->setBuddy(toEdit_);
   for (DateField* edit : {fromEdit_, toEdit_}) {
     edit->setMinimumDate(QDate(1900, 1, 1));
@@ -607,7 +611,7 @@ void MainWindow::start() {
     return;
   }
   refill();
-  register_->setFocus();
+  focusRegister();
   if (!firstRun) {
     runStartHints();
     scheduleEvent(SecurityEvent, 5000);
@@ -650,7 +654,7 @@ void MainWindow::runStartEvent(int event) {
         return;
       }
       refill();
-      register_->setFocus();
+      focusRegister();
       runStartHints();
       scheduleEvent(SecurityEvent, 1000);
       break;
@@ -859,6 +863,13 @@ void MainWindow::fillPanel() {
   link(actions, tr("Print Transactions"), reportActivity_);
   link(actions, tr("Find Transaction"), findTransaction_);
   panel_->expandAll();
+}
+
+void MainWindow::focusRegister() {
+  if (QApplication::activeModalWidget() != nullptr || !isVisible()) return;
+  QWidget* target = investment_ ? static_cast<QWidget*>(investmentRegister_->view()) : register_;
+  activateWindow();
+  target->setFocus(Qt::OtherFocusReason);
 }
 
 QRect MainWindow::panelLinkRect(const QAction* command) const {

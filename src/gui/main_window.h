@@ -99,6 +99,8 @@ class MainWindow final : public QMainWindow {
   void fillPanel();
   void fillRegister();
   void fillReconciledLabel();
+  // The shown register takes the keyboard (at the start, after every command).
+  void focusRegister();
   // Where the accounts panel shows the link that runs `command`, in its
   // viewport; empty when it shows none.
   [[nodiscard]] QRect panelLinkRect(const QAction* command) const;

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QDialog>
 #include <QIcon>
+#include <QTableView>
 #include <QTimer>
 #include <QHeaderView>
 
@@ -229,6 +230,32 @@ TEST(MainWindowStart, ToolbarCategoryAndPayeeOpenTheNewEntryForms) {
     shell.action(c.tool)->trigger();
     EXPECT_EQ(seen.toStdString(), c.title);
   }
+}
+
+TEST(MainWindowStart, TheRegisterHasTheFocusAtStartAndAfterEveryWindow) {
+  Shell shell;
+  shell.window().start();
+  QApplication::setActiveWindow(&shell.window());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&shell.window()));
+  QTest::qWait(50);
+  auto* registerView = shell.window().findChild<QTableView*>(QStringLiteral("register"));
+  ASSERT_NE(registerView, nullptr);
+  EXPECT_EQ(QApplication::focusWidget(), registerView)
+      << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+  // A window opened and closed from the menus gives the focus back.
+  shell.to()->setFocus();
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      look.stop();
+      QTest::keyClick(modal, Qt::Key_Escape);
+    }
+  });
+  look.start(10);
+  shell.action("categories")->trigger();
+  QTest::qWait(50);
+  EXPECT_EQ(shell.window().focusWidget(), registerView)
+      << (shell.window().focusWidget() ? shell.window().focusWidget()->objectName().toStdString() : "none");
 }
 
 TEST(MainWindowStart, MenusHoldTheCatalogueInOrder) {

@@ -278,7 +278,7 @@ NewBudgetWizardDialog::NewBudgetWizardDialog(GuiContext& context, QWidget* paren
   auto* nameBox = new QWidget(this);
   name_ = new QLineEdit(nameBox);
   name_->setObjectName(QStringLiteral("name"));
-  auto* nameLabel = new QLabel(tr("New Budget &Name:"), nameBox);
+  auto* nameLabel = new QLabel(tr("New Budget Na&me:"), nameBox);
   nameLabel->setBuddy(name_);
   auto* nameLayout = new QVBoxLayout(nameBox);
   nameLayout->addWidget(nameLabel);

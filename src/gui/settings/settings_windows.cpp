@@ -108,7 +108,7 @@ OptionsSheetWindow::OptionsSheetWindow(GuiContext& context, QWidget* parent)
   form->addRow(tr("D&ecimal symbol:"), decimal_);
   form->addRow(tr("&Thousands symbol:"), thousands_);
   form->addRow(tr("&Printed date format:"), date_);
-  form->addRow(tr("Pap&er size:"), paper_);
+  form->addRow(tr("Paper si&ze:"), paper_);
   form->addRow(QString(), bom_);
   (new QVBoxLayout(regionalTab))->addWidget(group);
   tabs->addTab(regionalTab, tr("Regional"));
@@ -355,7 +355,7 @@ BackupWindow::BackupWindow(GuiContext& context, QWidget* parent)
   grid->addWidget(browseDrive_, 3, 1);
   grid->setColumnMinimumWidth(0, 320);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
-  QPushButton* backUp = buttons->addButton(tr("&Back Up"), QDialogButtonBox::AcceptRole);
+  QPushButton* backUp = buttons->addButton(tr("Back &Up"), QDialogButtonBox::AcceptRole);
   backUp->setObjectName(QStringLiteral("backUp"));
   backUp->setDefault(true);
   connect(backUp, &QPushButton::clicked, this, &BackupWindow::accept);
