@@ -1138,7 +1138,10 @@ void MainWindow::changed(bool didChange) {
 
 void MainWindow::addTransaction() {
   if (account_ == 0 || investment_) return;
-  changed(RunTransactionForm(context_, this, account_, std::nullopt));
+  std::optional<ledger::TransactionKey> saved;
+  changed(RunTransactionForm(context_, this, account_, std::nullopt, false, &saved));
+  // The new row is the one the user goes on with.
+  if (saved) selectTransaction(*saved);
 }
 
 void MainWindow::transferFunds() {
@@ -1151,7 +1154,9 @@ void MainWindow::transferFunds() {
     }
   }
   if (account == 0) return;
-  changed(RunTransactionForm(context_, this, account, std::nullopt, true));
+  std::optional<ledger::TransactionKey> saved;
+  changed(RunTransactionForm(context_, this, account, std::nullopt, true, &saved));
+  if (saved && account == account_) selectTransaction(*saved);
 }
 
 void MainWindow::editTransaction() {
@@ -1162,15 +1167,23 @@ void MainWindow::editTransaction() {
   if (!target) return;
   const auto row = ledger::LoadTransaction(context_.data.db(), *target);
   if (!row) return;
-  changed(RunTransactionForm(context_, this, row->account, *target));
+  std::optional<ledger::TransactionKey> saved;
+  changed(RunTransactionForm(context_, this, row->account, *target, false, &saved));
+  if (saved) selectTransaction(*current);
 }
 
 void MainWindow::deleteTransactions() {
   const auto keys = selectedTransactions();
   if (keys.empty() || investment_) return;
+  int first = model_->rowCount();
+  for (const QModelIndex& index : register_->selectionModel()->selectedRows()) first = std::min(first, index.row());
   const store::Status status = ledger::RegisterDelete(context_.data, keys, context_.prompter);
   if (status.fileError()) showStatus(status);
   refill();
+  if (!status.ok()) return;
+  // The row after the deleted ones now stands where the first of them was.
+  const int next = std::min(first, model_->rowCount() - 1);
+  if (const ledger::RegisterRow* line = next >= 0 ? model_->rowAt(next) : nullptr) selectTransaction(line->row.key);
 }
 
 void MainWindow::voidTransactions() {

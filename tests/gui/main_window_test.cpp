@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QDialog>
 #include <QIcon>
 #include <QTableView>
@@ -36,8 +37,10 @@
 #include "store/dates.h"
 #include "store/db.h"
 #include "store/money.h"
+#include "store/record.h"
 #include "store/settings.h"
 #include "store/sql_format.h"
+#include "store/text.h"
 #include "support/test_support.h"
 
 namespace tallyvane::gui {
@@ -447,6 +450,48 @@ TEST(Register, ReturnOpensTheEditFormForTheCurrentRow) {
   OnNextModal([&](QWidget* form) { title = form->windowTitle(); });
   QTest::keyClick(window.registerView(), Qt::Key_Return);
   EXPECT_EQ(title, QStringLiteral("Edit Transaction (Checking Account)"));
+}
+
+TEST(Register, OkSelectsTheSavedRowAndDeleteTheRowAfter) {
+  Shell shell;
+  const auto first = shell.add(1, "2026-02-01", -1250);
+  const auto second = shell.add(1, "2026-02-02", -300);
+  const auto third = shell.add(1, "2026-02-03", -400);
+  MainWindow& window = shell.window();
+  window.start();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  auto currentKey = [&]() -> ledger::TransactionKey {
+    const ledger::RegisterRow* line = window.registerModel()->rowAt(window.registerView()->currentIndex().row());
+    return line != nullptr && window.registerView()->selectionModel()->isRowSelected(
+                                  window.registerView()->currentIndex().row(), {})
+               ? line->row.key
+               : 0;
+  };
+  window.selectTransaction(first);
+  OnNextModal([&](QWidget* form) {
+    form->findChild<QLineEdit*>(QStringLiteral("amount"))->setText(QStringLiteral("7.00"));
+    QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("ok")), Qt::LeftButton);
+  });
+  shell.action("addTransaction")->trigger();
+  const int64_t added = store::ParseInt64Prefix(
+      store::QueryFirstText(shell.data.db(), "SELECT ID FROM Transactions WHERE Amount = -700 AND Deleted = 0"));
+  ASSERT_GT(added, 0);
+  EXPECT_EQ(currentKey(), added) << "the new row, not the one selected before";
+
+  // Edited, the row stays selected.
+  window.selectTransaction(second);
+  OnNextModal([&](QWidget* form) {
+    form->findChild<QLineEdit*>(QStringLiteral("amount"))->setText(QStringLiteral("3.50"));
+    QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("ok")), Qt::LeftButton);
+  });
+  shell.action("editTransaction")->trigger();
+  EXPECT_EQ(currentKey(), second);
+
+  shell.prompter.answer = "Delete";
+  shell.action("deleteTransaction")->trigger();
+  EXPECT_TRUE(ledger::LoadTransaction(shell.data.db(), second)->deleted);
+  EXPECT_EQ(currentKey(), third) << "the row after the deleted one";
 }
 
 TEST(Register, FindSelectsTheFirstMatchAndFindNextTheOnesAfter) {

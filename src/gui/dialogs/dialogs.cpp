@@ -62,9 +62,16 @@ bool RunOpenedTransactionForm(GuiContext& context, QWidget* parent, const ledger
 
 bool RunTransactionForm(GuiContext& context, QWidget* parent, ledger::AccountKey account,
                         std::optional<ledger::TransactionKey> key, bool transfer) {
+  return RunTransactionForm(context, parent, account, key, transfer, nullptr);
+}
+
+bool RunTransactionForm(GuiContext& context, QWidget* parent, ledger::AccountKey account,
+                        std::optional<ledger::TransactionKey> key, bool transfer,
+                        std::optional<ledger::TransactionKey>* saved) {
   TransactionDialog form(context, parent, account, key, transfer);
   if (!form.opened()) return false;
-  form.exec();
+  const bool accepted = form.exec() == QDialog::Accepted;
+  if (saved != nullptr && accepted) *saved = form.savedKey();
   return form.changed();
 }
 

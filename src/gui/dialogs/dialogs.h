@@ -28,6 +28,10 @@ bool RunPayeeForm(GuiContext& context, QWidget* parent);
 bool RunOpenedTransactionForm(GuiContext& context, QWidget* parent, const ledger::EntryForm& form);
 bool RunTransactionForm(GuiContext& context, QWidget* parent, ledger::AccountKey account,
                         std::optional<ledger::TransactionKey> key, bool transfer = false);
+// The same; the saved row's key in `saved` when the form was confirmed.
+bool RunTransactionForm(GuiContext& context, QWidget* parent, ledger::AccountKey account,
+                        std::optional<ledger::TransactionKey> key, bool transfer,
+                        std::optional<ledger::TransactionKey>* saved);
 bool RunSplitEditor(GuiContext& context, QWidget* parent, ledger::TransactionKey parentKey);
 // False: the user gave up or cancelled, and the program ends.
 bool RunStartupPassword(GuiContext& context, QWidget* parent);
