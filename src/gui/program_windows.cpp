@@ -3,6 +3,7 @@
 #include "gui/dialogs/dialogs.h"
 #include "gui/planning/planning_windows.h"
 #include "gui/reports/report_window.h"
+#include "gui/settings/settings_windows.h"
 #include "gui/statements/statements.h"
 
 namespace tallyvane::gui {
@@ -16,6 +17,7 @@ const WindowOpeners& ProgramWindows() {
       .changePassword = &RunChangePassword,
       .removePassword = &RunRemovePassword,
       .addInstitution = &RunAddInstitution,
+      .mailSettings = &RunMailSettings,
       .newBudget = &RunNewBudget,
       .budgetReport = &RunBudgetReport,
   };

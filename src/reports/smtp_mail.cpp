@@ -312,15 +312,20 @@ store::MailMessage TestMailMessage(std::string_view address) {
 SmtpMailTransport::SmtpMailTransport(MailSettings settings, store::Progress* progress)
     : settings_(std::move(settings)), progress_(progress) {}
 
+std::string MailSetUpProblem(const MailSettings& mail) {
+  if (!UrlHost(mail.server)) return "No valid mail server is set up.";
+  if (!IsValidEmailAddress(mail.from)) return "No valid sender address is set up.";
+  return {};
+}
+
 store::MailOutcome SmtpMailTransport::send(const store::MailMessage& message) {
   lastError_.clear();
   auto fail = [&](std::string why) {
     lastError_ = std::move(why);
     return store::MailOutcome::Failed;
   };
+  if (std::string problem = MailSetUpProblem(settings_); !problem.empty()) return fail(std::move(problem));
   const std::optional<std::string> host = UrlHost(settings_.server);
-  if (!host) return fail("No valid mail server is set up.");
-  if (!IsValidEmailAddress(settings_.from)) return fail("No valid sender address is set up.");
   if (message.to.empty()) return fail("The message has no recipient.");
   for (const std::string& address : message.to) {
     if (!IsValidEmailAddress(address)) return fail("The address " + address + " is not valid.");

@@ -35,6 +35,11 @@ struct MailSettings {
 };
 
 [[nodiscard]] MailSettings ReadMailSettings(const store::Settings& settings);
+// Why no message can be sent with `mail` at all (no server, no sender
+// address), in words; empty when sending may be tried.
+[[nodiscard]] std::string MailSetUpProblem(const MailSettings& mail);
+inline constexpr std::string_view kMailSetUpQuestion = "Do you want to enter your e-mail settings now?";
+inline constexpr std::string_view kMailSettingsButton = "Email Settings";
 // Writes every value; the password only in its protected form.
 bool WriteMailSettings(store::Settings& settings, const MailSettings& mail);
 

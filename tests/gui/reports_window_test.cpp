@@ -558,6 +558,46 @@ TEST_F(ReportWindowTest, EmailRefusesABadAddressThenSendsTheReportAsPdf) {
   EXPECT_EQ(reports::OpenEmailForm(context_.settings).recipients, "you@example.org");
 }
 
+// Send with no mail set up says so and offers the mail settings; a server
+// that refuses the message is told in its words.
+TEST_F(ReportWindowTest, EmailWithoutAMailServerOffersTheSettingsAndAFailureIsTold) {
+  November();
+  ReportWindow window(context_, Built(std::make_unique<reports::CategoryReport>(data(), reports::MonthPeriod(2026, 11))),
+                      nullptr);
+  prompter_.answer(std::string(reports::kMailSettingsButton));
+  QString settingsTitle;
+  OnNextModal([&](QWidget* dialog) {
+    dialog->findChild<QLineEdit*>(QStringLiteral("recipients"))->setText(QStringLiteral("you@example.org"));
+    OnNextModal([&](QWidget* settings) {
+      settingsTitle = settings->windowTitle();
+      qobject_cast<QDialog*>(settings)->reject();
+    });
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("send")), Qt::LeftButton);
+    EXPECT_TRUE(dialog->isVisible()) << "nothing was sent";
+    qobject_cast<QDialog*>(dialog)->reject();
+  });
+  window.email();
+  ASSERT_EQ(prompter_.asked.size(), 1u);
+  EXPECT_EQ(prompter_.asked[0].text,
+            "No valid mail server is set up. " + std::string(reports::kMailSetUpQuestion));
+  EXPECT_EQ(prompter_.asked[0].buttons, (std::vector<std::string>{"Email Settings", "Cancel"}));
+  EXPECT_EQ(settingsTitle, QStringLiteral("Email Settings"));
+
+  tallyvane::testing::SmtpSink refusing({false, 550});
+  ASSERT_TRUE(MailThrough(refusing, context_.settings));
+  prompter_.messages.clear();
+  OnNextModal([&](QWidget* dialog) {
+    dialog->findChild<QLineEdit*>(QStringLiteral("recipients"))->setText(QStringLiteral("you@example.org"));
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("send")), Qt::LeftButton);
+    EXPECT_TRUE(dialog->isVisible());
+    qobject_cast<QDialog*>(dialog)->reject();
+  });
+  window.email();
+  ASSERT_EQ(prompter_.messages.size(), 1u);
+  EXPECT_EQ(prompter_.messages[0].title, "Email");
+  EXPECT_TRUE(prompter_.messages[0].text.starts_with("The report could not be sent: ")) << prompter_.messages[0].text;
+}
+
 // The first fax asks for the gateway on top of the fax dialog, with no
 // progress window over either, and then sends to number@gateway.
 TEST_F(ReportWindowTest, FirstFaxAsksForItsGatewayOnTopThenSends) {

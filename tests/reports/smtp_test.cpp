@@ -88,6 +88,27 @@ TEST(SmtpMailTransport, LogsInWithTheStoredPassword) {
   EXPECT_EQ(DecodeBase64(credentials), std::string("\0ann\0s3cret pass", 16));
 }
 
+TEST(MailSetUpProblem, SaysWhatIsMissingBeforeAnythingIsTried) {
+  const struct {
+    const char* server;
+    const char* from;
+    const char* problem;
+  } cases[] = {
+      {"", "me@example.org", "No valid mail server is set up."},
+      {"smtp.example.org", "", "No valid sender address is set up."},
+      {"smtp.example.org", "not an address", "No valid sender address is set up."},
+      {"smtp.example.org", "me@example.org", ""},
+      {"[::1]", "me@example.org", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.server) + " / " + c.from);
+    MailSettings mail;
+    mail.server = c.server;
+    mail.from = c.from;
+    EXPECT_EQ(MailSetUpProblem(mail), c.problem);
+  }
+}
+
 TEST(SmtpMailTransport, ReportsFailures) {
   {
     SmtpSink sink({.rcptCode = 550});

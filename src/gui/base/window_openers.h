@@ -30,6 +30,7 @@ struct WindowOpeners {
   bool (*removePassword)(GuiContext& context, QWidget* parent);
   // The new institution's key in `added` (when given).
   bool (*addInstitution)(GuiContext& context, QWidget* parent, std::string* added);
+  void (*mailSettings)(GuiContext& context, QWidget* parent);
   // The new-budget wizard; its budget's key in `created` when one was made.
   bool (*newBudget)(GuiContext& context, QWidget* parent, int32_t* created);
   // The budget report's dialog, preselected on `budget` when given.

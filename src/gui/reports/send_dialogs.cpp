@@ -46,6 +46,12 @@ QDialogButtonBox* SendButtons(QDialog& dialog, Send send) {
   return buttons;
 }
 
+// A message that did not go, in the transport's words.
+void ShowSendFailure(GuiContext& context, const std::string& why) {
+  context.prompter.message("Email", why.empty() ? "The report could not be sent." : "The report could not be sent: " + why,
+                           store::Icon::Error);
+}
+
 }  // namespace
 
 void RunEmailDialog(GuiContext& context, QWidget* parent, const reports::Report& report) {
@@ -64,15 +70,18 @@ void RunEmailDialog(GuiContext& context, QWidget* parent, const reports::Report&
   bindings.bind("to", recipients);
   QDialogButtonBox* buttons = SendButtons(dialog, [&] {
     reports::EmailForm form{S(recipients->text()), remember->isChecked(), S(message->toPlainText())};
+    if (!MailReady(context, &dialog)) return;
     QtProgress progress(&dialog);
     progress.setTitle(reports::kSendingEmail);
-    std::unique_ptr<store::MailTransport> transport = MakeMailTransport(context, &dialog, &progress);
+    std::unique_ptr<WindowMailTransport> transport = MakeMailTransport(context, &dialog, &progress);
     const reports::MailResult result =
         reports::EmailReport(report, context.settings, form, *transport, progress);
+    progress.finish();
     if (!result.status) {
       ShowStatus(context.prompter, result.status);
       return;
     }
+    if (result.outcome == store::MailOutcome::Failed) ShowSendFailure(context, transport->lastError());
     if (result.outcome == store::MailOutcome::Sent) dialog.accept();
   });
   auto* layout = new QVBoxLayout(&dialog);
@@ -97,10 +106,11 @@ void RunFaxDialog(GuiContext& context, QWidget* parent, const reports::Report& r
   QCheckBox* remember = RememberBox(dialog, QObject::tr("Remember this fax number"));
   QDialogButtonBox* buttons = SendButtons(dialog, [&] {
     const reports::FaxForm form{S(number->text().trimmed()), remember->isChecked()};
+    if (!MailReady(context, &dialog)) return;
     for (int attempt = 0; attempt < 2; ++attempt) {
       QtProgress progress(&dialog);
       progress.setTitle(reports::kSendingEmail);
-      std::unique_ptr<store::MailTransport> transport = MakeMailTransport(context, &dialog, &progress);
+      std::unique_ptr<WindowMailTransport> transport = MakeMailTransport(context, &dialog, &progress);
       const reports::MailResult result = reports::FaxReport(report, context.settings, form, *transport, progress);
       if (result.status.field == "gateway" && attempt == 0) {
         // The gateway set-up: the mail domain of the fax service.
@@ -112,10 +122,12 @@ void RunFaxDialog(GuiContext& context, QWidget* parent, const reports::Report& r
         context.settings.writeString(reports::kSettingsSection, reports::kFaxGatewayKey, S(gateway.trimmed()));
         continue;
       }
+      progress.finish();
       if (!result.status) {
         ShowStatus(context.prompter, result.status);
         return;
       }
+      if (result.outcome == store::MailOutcome::Failed) ShowSendFailure(context, transport->lastError());
       if (result.outcome == store::MailOutcome::Sent) dialog.accept();
       return;
     }
