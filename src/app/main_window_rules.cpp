@@ -18,29 +18,34 @@ bool CommandEnabled(Command command, const MainWindowState& state) {
   // Transactions are entered here in a bank account's register; an
   // investment account's have their own window.
   const bool bank = open && state.accountShown && !state.investmentAccount;
+  // Add, Edit, Delete and Find work on whichever register is shown.
+  const bool shown = open && state.accountShown;
   switch (command) {
     case Command::Always:
       return true;
     case Command::AddTransaction:
+      return shown;
+    case Command::EditTransaction:
+      return shown && state.currentSelected;
+    case Command::DeleteTransaction:
+      return shown && state.selectedRows > 0;
+    case Command::FindTransaction:
+      return shown && state.registerRows > 0;
+    case Command::FindNext:
+      return shown && state.registerRows > 0 && state.findTextKept;
     case Command::ShowSplits:
     case Command::ReconcileAccount:
     case Command::RetrieveTransactions:
     case Command::ImportOfx:
       return bank;
-    case Command::EditTransaction:
     case Command::ScheduleTransaction:
       return bank && state.currentSelected;
-    case Command::DeleteTransaction:
     case Command::VoidTransaction:
       return bank && state.selectedRows > 0;
     case Command::UnreconcileTransaction:
       return bank && state.currentSelected && state.currentReconciled;
     case Command::SplitTransaction:
       return bank && state.currentSelected && state.selectedRows == 1;
-    case Command::FindTransaction:
-      return bank && state.registerRows > 0;
-    case Command::FindNext:
-      return bank && state.registerRows > 0 && state.findTextKept;
     case Command::ImportCsv:
     case Command::AccountInformation:
       return open && state.accountShown;

@@ -36,7 +36,8 @@ enum class Command {
   RemovePassword,
 };
 
-// What the window shows, as far as its commands care.
+// What the window shows, as far as its commands care: the rows are the
+// shown register's, the bank or the investment one.
 struct MainWindowState {
   bool dataOpen = false;
   bool accountShown = false;

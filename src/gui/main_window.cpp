@@ -541,6 +541,8 @@ QWidget* MainWindow::buildRegisters(QWidget* parent) {
     fillPanel();
     fillRegister();
   });
+  connect(investmentRegister_->view()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &MainWindow::updateActions);
   registerStack_->addWidget(investmentRegister_);
   emptyRegister_ = new QLabel(tr("There is no account yet. Choose Accounts > Add Account to set one up."),
                               registerStack_);
@@ -960,7 +962,17 @@ void MainWindow::updateActions() {
   const std::optional<ledger::TransactionKey> current = currentTransaction();
   bool currentReconciled = false;
   bool currentSelected = false;
-  if (current) {
+  std::size_t selectedRows = selected.size();
+  long long rows = model_->totalRows();
+  bool findTextKept = !findText_.empty();
+  if (investment_) {
+    // The investment register's own rows and Find.
+    const std::vector<planning::InvestmentKey> investments = investmentRegister_->selectedKeys();
+    selectedRows = investments.size();
+    currentSelected = investments.size() == 1;
+    rows = investmentRegister_->model()->rowCount();
+    findTextKept = investmentRegister_->findTextKept();
+  } else if (current) {
     const int row = register_->currentIndex().row();
     if (const ledger::RegisterRow* line = model_->rowAt(row)) currentReconciled = line->row.reconciled;
     currentSelected = register_->selectionModel()->isRowSelected(row, {});
@@ -974,11 +986,11 @@ void MainWindow::updateActions() {
   state.accountShown = open && account_ != 0;
   state.investmentAccount = investment_;
   state.bankAccountExists = anyBank;
-  state.selectedRows = selected.size();
+  state.selectedRows = selectedRows;
   state.currentSelected = currentSelected;
   state.currentReconciled = currentReconciled;
-  state.registerRows = model_->totalRows();
-  state.findTextKept = !findText_.empty();
+  state.registerRows = rows;
+  state.findTextKept = findTextKept;
   state.passwordSet = open && store::IsPasswordSet(context_.data.db());
   for (const auto& [action, rule] : enabling_) action->setEnabled(app::CommandEnabled(rule, state));
   showSplitsAction_->setText(showSplits_ ? tr("Hide &Split Transactions") : tr("Show &Split Transactions"));
@@ -1137,7 +1149,11 @@ void MainWindow::changed(bool didChange) {
 }
 
 void MainWindow::addTransaction() {
-  if (account_ == 0 || investment_) return;
+  if (investment_) {
+    investmentRegister_->addInvestment();
+    return;
+  }
+  if (account_ == 0) return;
   std::optional<ledger::TransactionKey> saved;
   changed(RunTransactionForm(context_, this, account_, std::nullopt, false, &saved));
   // The new row is the one the user goes on with.
@@ -1160,8 +1176,12 @@ void MainWindow::transferFunds() {
 }
 
 void MainWindow::editTransaction() {
+  if (investment_) {
+    investmentRegister_->editInvestment();
+    return;
+  }
   const auto current = currentTransaction();
-  if (!current || investment_) return;
+  if (!current) return;
   // Reconciled rows and balancing entries are refused without a word.
   const auto target = ledger::RegisterEditTarget(context_.data, *current);
   if (!target) return;
@@ -1173,8 +1193,12 @@ void MainWindow::editTransaction() {
 }
 
 void MainWindow::deleteTransactions() {
+  if (investment_) {
+    investmentRegister_->deleteInvestments();
+    return;
+  }
   const auto keys = selectedTransactions();
-  if (keys.empty() || investment_) return;
+  if (keys.empty()) return;
   int first = model_->rowCount();
   for (const QModelIndex& index : register_->selectionModel()->selectedRows()) first = std::min(first, index.row());
   const store::Status status = ledger::RegisterDelete(context_.data, keys, context_.prompter);
@@ -1217,6 +1241,10 @@ void MainWindow::toggleSplits() {
 }
 
 void MainWindow::findTransaction() {
+  if (investment_) {
+    investmentRegister_->promptFind();
+    return;
+  }
   if (model_->totalRows() == 0) return;
   bool ok = false;
   const QString text = QInputDialog::getText(this, tr("Find a transaction"), tr("Find &what:"), QLineEdit::Normal,
@@ -1233,6 +1261,10 @@ void MainWindow::findTransaction() {
 }
 
 void MainWindow::findNext() {
+  if (investment_) {
+    investmentRegister_->findNext();
+    return;
+  }
   if (findText_.empty()) {
     findTransaction();
     return;

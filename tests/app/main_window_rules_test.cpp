@@ -68,10 +68,11 @@ TEST(CommandEnabled, EachCommandFollowsWhatTheWindowShows) {
       {"the current row outside the selection",
        currentElsewhere,
        with(account, {C::DeleteTransaction, C::VoidTransaction, C::FindTransaction})},
-      {"an investment account",
+      {"an investment account: its own register's rows",
        investment,
        {C::Always, C::DataLists, C::ChangePassword, C::TransferFunds, C::ImportCsv, C::AccountInformation,
-        C::RemovePassword}},
+        C::RemovePassword, C::AddTransaction, C::EditTransaction, C::DeleteTransaction, C::FindTransaction,
+        C::FindNext}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

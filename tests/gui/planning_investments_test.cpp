@@ -74,6 +74,48 @@ class InvestmentRegisterTest : public DialogTest {
   ledger::AccountKey account_ = 0;
 };
 
+// The File menu's and the toolbar's transaction commands run the investment
+// register's own when an investment account is shown, Ctrl+N included.
+TEST_F(InvestmentRegisterTest, TheWindowsTransactionCommandsRunTheInvestmentRegisters) {
+  Show(window_);
+  auto action = [&](const char* name) { return window_.findChild<QAction*>(QLatin1String(name)); };
+  EXPECT_TRUE(action("addTransaction")->isEnabled());
+  EXPECT_TRUE(action("toolTransaction")->isEnabled());
+  EXPECT_FALSE(action("editTransaction")->isEnabled()) << "no row yet";
+  // The title of the window `run` opens, which is then cancelled.
+  auto titleOfNext = [&](const std::function<void()>& run) {
+    QString title;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (modal == nullptr) return;
+      look.stop();
+      title = modal->windowTitle();
+      qobject_cast<QDialog*>(modal)->reject();
+    });
+    look.start(10);
+    run();
+    return title.toStdString();
+  };
+  EXPECT_EQ(titleOfNext([&] { action("addTransaction")->trigger(); }), "Add Investment (Brokerage)");
+  QTableView* view = window_.investmentRegister()->view();
+  QApplication::setActiveWindow(&window_);
+  view->setFocus();
+  EXPECT_EQ(titleOfNext([&] { QTest::keyClick(view, Qt::Key_N, Qt::ControlModifier); }), "Add Investment (Brokerage)");
+
+  Enter("2026-11-02", 0, "Acme Corp", "10", "25.00", "9.95", "");
+  window_.investmentRegister()->selectKey(window_.investmentRegister()->model()->lines()[0].row.key);
+  EXPECT_TRUE(action("editTransaction")->isEnabled());
+  EXPECT_TRUE(action("deleteTransaction")->isEnabled());
+  EXPECT_TRUE(action("findTransaction")->isEnabled());
+  EXPECT_FALSE(action("voidTransaction")->isEnabled()) << "a bank register's command";
+  EXPECT_EQ(titleOfNext([&] { action("editTransaction")->trigger(); }), "Edit Investment (Brokerage)");
+  prompter_.answer("Cancel");
+  action("deleteTransaction")->trigger();
+  ASSERT_FALSE(prompter_.asked.empty());
+  EXPECT_EQ(window_.investmentRegister()->model()->rowCount(), 1) << "cancelled";
+}
+
 TEST_F(InvestmentRegisterTest, BuyAndSellShowRunningSharesValueAndTotals) {
   ASSERT_NE(account_, 0);
   EXPECT_TRUE(window_.investmentMode());

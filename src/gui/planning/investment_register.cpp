@@ -181,7 +181,8 @@ InvestmentRegister::InvestmentRegister(GuiContext& context, QWidget* parent) : Q
   };
   add_ = action("addInvestment", tr("&Add Investment..."), tr("Record a purchase, sale or other investment action"),
                 &InvestmentRegister::addInvestment);
-  add_->setShortcut(QKeySequence::New);
+  // New, Find and Find Next are the main window's keys: its File menu's
+  // commands run these when an investment account is shown.
   edit_ = action("editInvestment", tr("&Edit Investment..."), tr("Change the selected investment"),
                  &InvestmentRegister::editInvestment);
   edit_->setShortcut(Qt::Key_Return);
@@ -190,10 +191,8 @@ InvestmentRegister::InvestmentRegister(GuiContext& context, QWidget* parent) : Q
   delete_->setShortcut(QKeySequence::Delete);
   find_ = action("findInvestment", tr("&Find Investment..."), tr("Find an investment by security or amount"),
                  &InvestmentRegister::promptFind);
-  find_->setShortcut(QKeySequence::Find);
   findNext_ = action("findNextInvestment", tr("Find &Next"), tr("Find the next matching investment"),
                      &InvestmentRegister::findNext);
-  findNext_->setShortcut(QKeySequence::FindNext);
   auto* menu = new QMenu(this);
   menu->setToolTipsVisible(true);
   menu->addAction(add_);

@@ -60,6 +60,9 @@ class InvestmentRegister final : public QWidget {
   // Find from the top; find next from the current row.
   void find(const std::string& text);
   void findNext();
+  // Asks what to find, then finds it.
+  void promptFind();
+  [[nodiscard]] bool findTextKept() const { return !findText_.empty(); }
 
  signals:
   // Rows were written: the window's balances and panel are out of date.
@@ -68,7 +71,6 @@ class InvestmentRegister final : public QWidget {
  private:
   void refill();
   void updateActions();
-  void promptFind();
   void select(const planning::InvestmentFindResult& found);
 
   GuiContext& context_;
