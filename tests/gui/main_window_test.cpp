@@ -308,14 +308,15 @@ TEST(AccountsPanel, TotalsGroupsAndAddItems) {
   EXPECT_TRUE(after.contains(QStringLiteral("  Brokerage: $25.00")));
   EXPECT_TRUE(after.contains(QStringLiteral("  Assets: $125.00")));
 
-  // Clicking an item shows that account; an investment account shows the
-  // placeholder and its transaction commands wait.
+  // Clicking an item shows that account; an investment account shows its
+  // own register, whose commands Add Transaction runs; Void waits.
   QStandardItem* item = shell.window().panelModel()->item(1)->child(0);
   const QRect rect = window.panelView()->visualRect(item->index());
   QTest::mouseClick(window.panelView()->viewport(), Qt::LeftButton, {}, rect.center());
   EXPECT_EQ(window.currentAccount(), investment);
   EXPECT_TRUE(window.investmentMode());
-  EXPECT_FALSE(shell.action("addTransaction")->isEnabled());
+  EXPECT_TRUE(shell.action("addTransaction")->isEnabled());
+  EXPECT_FALSE(shell.action("voidTransaction")->isEnabled());
   window.selectAccount(bank);
   EXPECT_FALSE(window.investmentMode());
   EXPECT_EQ(shell.selector()->currentText(), QStringLiteral("bank"));
