@@ -10,6 +10,10 @@ namespace {
 
 constexpr std::string_view kWindowSection = "MainWindow";
 constexpr long long kBackupReminderSeconds = 2592001;  // 30 days and one second
+// The first start's share of the desktop, in per cent, and its largest size.
+constexpr int kFirstShare = 85;
+constexpr int kFirstMaxWidth = 1600;
+constexpr int kFirstMaxHeight = 1000;
 
 }  // namespace
 
@@ -89,8 +93,13 @@ WindowPlacement MainWindowPlacement(const store::Settings& settings, const Windo
                                     int minHeight, int designedHeight) {
   WindowPlacement placement;
   WindowRect& rect = placement.rect;
-  rect.width = std::max(static_cast<int>(settings.readInt(kWindowSection, "Width", minWidth)), minWidth);
-  rect.height = std::max(static_cast<int>(settings.readInt(kWindowSection, "Height", designedHeight)), minHeight);
+  // A first start takes a good share of the desktop, so the register's
+  // payees and categories read whole; the user's own size is kept after.
+  const int firstWidth = std::clamp(desktop.width * kFirstShare / 100, minWidth, std::max(minWidth, kFirstMaxWidth));
+  const int firstHeight =
+      std::clamp(desktop.height * kFirstShare / 100, designedHeight, std::max(designedHeight, kFirstMaxHeight));
+  rect.width = std::max(static_cast<int>(settings.readInt(kWindowSection, "Width", firstWidth)), minWidth);
+  rect.height = std::max(static_cast<int>(settings.readInt(kWindowSection, "Height", firstHeight)), minHeight);
   rect.x = static_cast<int>(settings.readInt(kWindowSection, "X", desktop.x + (desktop.width - rect.width) / 2));
   rect.y = static_cast<int>(settings.readInt(kWindowSection, "Y", desktop.y + (desktop.height - rect.height) / 2));
   if (settings.readString(kWindowSection, "Height").empty()) {

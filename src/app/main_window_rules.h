@@ -88,8 +88,10 @@ struct WindowPlacement {
   bool maximized = false;
 };
 // The main window's placement from "MainWindow": stored size (never below the
-// minimum), stored position or centred; only a first placement (no "Height"
-// yet) is pushed inside the desktop.
+// minimum) or, at the first start, 85 % of the desktop (at most 1600 × 1000,
+// at least the minimum width and the designed height); stored position or
+// centred; only a first placement (no "Height" yet) is pushed inside the
+// desktop.
 [[nodiscard]] WindowPlacement MainWindowPlacement(const store::Settings& settings, const WindowRect& desktop,
                                                   int minWidth, int minHeight, int designedHeight);
 // Stores the normal (not maximized) rectangle and the maximized flag.

@@ -130,15 +130,20 @@ TEST(BackupReminderVisible, WritesNowWhenUnsetAndShowsAfterThirtyDaysAndOneSecon
 TEST(MainWindowPlacement, FirstPlacementCentredAndInsideLaterOneKeptAsStored) {
   const WindowRect desktop{0, 0, 1280, 800};
   store::MemorySettings settings;
+  // The first start takes 85 % of the desktop, centred.
   WindowPlacement first = MainWindowPlacement(settings, desktop, 900, 560, 640);
-  EXPECT_EQ(first.rect, (WindowRect{190, 80, 900, 640}));
+  EXPECT_EQ(first.rect, (WindowRect{96, 60, 1088, 680}));
   EXPECT_FALSE(first.maximized);
+  // On a big desktop, no more than 1600 × 1000; on a small one, never below
+  // the minimum width and the designed height, but inside the desktop.
+  EXPECT_EQ(MainWindowPlacement(settings, {0, 0, 3840, 2160}, 900, 560, 640).rect, (WindowRect{1120, 580, 1600, 1000}));
+  EXPECT_EQ(MainWindowPlacement(settings, {0, 0, 1000, 700}, 900, 560, 640).rect, (WindowRect{50, 30, 900, 640}));
 
   // Only a width stored (no height yet): still a first placement, pushed in.
   settings.writeInt("MainWindow", "Width", 3000);
   settings.writeInt("MainWindow", "X", 500);
   first = MainWindowPlacement(settings, desktop, 900, 560, 640);
-  EXPECT_EQ(first.rect, (WindowRect{0, 80, 1280, 640}));
+  EXPECT_EQ(first.rect, (WindowRect{0, 60, 1280, 680}));
 
   // Once a height exists, a stored rectangle wider than the desktop stands.
   StoreMainWindowPlacement(settings, {{-40, 30, 3000, 700}, true});
