@@ -8,6 +8,7 @@
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QImage>
 #include <QLineSeries>
 #include <QPieSeries>
@@ -503,6 +504,55 @@ TEST_F(ReportWindowTest, ActivityReportHasNoChart) {
                       nullptr);
   EXPECT_EQ(window.chart(), nullptr);
   EXPECT_EQ(window.findChild<QAction*>(QStringLiteral("saveChart")), nullptr);
+}
+
+// Every cell reads whole; spare width goes to the stretch columns in
+// proportion to their widths; a width the person sets is kept for the next
+// showing of that report.
+TEST_F(ReportWindowTest, ActivityColumnsFitTheirCellsShareSpareWidthAndKeepAChosenWidth) {
+  November();
+  auto open = [&] {
+    return std::make_unique<ReportWindow>(
+        context_, Built(std::make_unique<reports::AccountActivityReport>(data(), reports::MonthPeriod(2026, 11), kChecking)),
+        nullptr);
+  };
+  std::unique_ptr<ReportWindow> window = open();
+  window->resize(1400, 600);
+  Show(*window);
+  QTableView* table = window->table();
+  QAbstractItemModel* model = table->model();
+  const QFontMetrics metrics = table->fontMetrics();
+  for (int column = 0; column < model->columnCount(); ++column) {
+    for (int row = 0; row < model->rowCount(); ++row) {
+      const QString cell = model->index(row, column).data().toString();
+      EXPECT_GE(table->columnWidth(column), metrics.horizontalAdvance(cell)) << cell.toStdString();
+    }
+  }
+  int total = 0;
+  for (int column = 0; column < model->columnCount(); ++column) total += table->columnWidth(column);
+  EXPECT_EQ(total, table->viewport()->width()) << "the spare width is shared out";
+  // Payee (20) and Category (13) share it in proportion.
+  int payee = -1;
+  int category = -1;
+  for (int column = 0; column < model->columnCount(); ++column) {
+    const QString title = model->headerData(column, Qt::Horizontal).toString();
+    if (title == QStringLiteral("Payee")) payee = column;
+    if (title == QStringLiteral("Category")) category = column;
+  }
+  ASSERT_GE(payee, 0);
+  ASSERT_GE(category, 0);
+  EXPECT_GT(table->columnWidth(payee), table->columnWidth(category));
+
+  table->horizontalHeader()->resizeSection(category, 333);
+  window->resize(1500, 600);
+  QTest::qWait(10);
+  EXPECT_EQ(table->columnWidth(category), 333) << "the chosen width stays as the window grows";
+  window.reset();
+  window = open();
+  Show(*window);
+  EXPECT_EQ(window->table()->columnWidth(category), 333) << "and for the next showing";
+  EXPECT_EQ(context_.settings.readInt("ReportColumns " + window->report().title(), "Col" + std::to_string(category + 1), 0),
+            333);
 }
 
 TEST_F(ReportWindowTest, NetWorthWindowDrawsEveryMonthFromTheFirstCachedOne) {

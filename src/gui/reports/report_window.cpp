@@ -27,6 +27,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "gui/base/date_field.h"
 #include "gui/base/form_support.h"
@@ -86,14 +88,101 @@ class RuleDelegate final : public QStyledItemDelegate {
 
 // Column widths of (width + 2) average characters; the stretch columns share
 // what is left when the list is wider.
-void SizeColumns(QTableView* table, const ReportTableModel* model, reports::ColumnSet columns) {
-  const int unit = std::max(1, table->fontMetrics().averageCharWidth());
-  for (int i = 0; i < model->columnCount(); ++i) {
-    const reports::ReportColumn& column = columns[static_cast<std::size_t>(model->sourceColumn(i))];
-    table->setColumnWidth(i, (column.width + 2) * unit);
-    table->horizontalHeader()->setSectionResizeMode(i, column.stretch ? QHeaderView::Stretch
-                                                                      : QHeaderView::Interactive);
+// Sizes a report list's columns: each at least its stated width and as wide
+// as its widest cell; spare width goes to the stretch columns in proportion
+// to their widths; a width the person sets is kept, and remembered in the
+// settings under the list's own section, by column position ("Col1", …).
+class ColumnSizer final : public QObject {
+ public:
+  ColumnSizer(QTableView* table, const ReportTableModel* model, reports::ColumnSet columns, store::Settings& settings,
+              std::string section)
+      : QObject(table), table_(table), settings_(settings), section_(std::move(section)) {
+    const QFontMetrics metrics = table->fontMetrics();
+    const int unit = std::max(1, metrics.averageCharWidth());
+    const int padding = 2 * unit;
+    // Enough rows to find the widest a column's cells get, without reading
+    // every line of a long list.
+    const int sampled = std::min(model->rowCount(), kSampledRows);
+    for (int i = 0; i < model->columnCount(); ++i) {
+      const reports::ReportColumn& column = columns[static_cast<std::size_t>(model->sourceColumn(i))];
+      // Never below what the header lets a section be, or the sums below
+      // would not hold.
+      int width = std::max((column.width + 2) * unit, table->horizontalHeader()->minimumSectionSize());
+      for (int row = 0; row < sampled; ++row) {
+        width = std::max(width, metrics.horizontalAdvance(model->index(row, i).data().toString()) + padding);
+      }
+      base_.push_back(width);
+      stretch_.push_back(column.stretch);
+    }
+    QHeaderView* header = table->horizontalHeader();
+    header->setStretchLastSection(false);
+    for (int i = 0; i < static_cast<int>(base_.size()); ++i) header->setSectionResizeMode(i, QHeaderView::Interactive);
+    connect(header, &QHeaderView::sectionResized, this, [this](int section, int, int width) {
+      if (laying_) return;
+      settings_.writeInt(section_, PositionName(section), width);
+    });
+    viewport_ = table->viewport();
+    viewport_->installEventFilter(this);
+    layOut();
   }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // The type first: other events reach here while the table is going.
+    if (event->type() == QEvent::Resize && watched == viewport_) layOut();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  static constexpr int kSampledRows = 2000;
+  static constexpr long long kWidestColumn = 10000;
+  static std::string PositionName(int section) { return "Col" + std::to_string(section + 1); }
+
+  void layOut() {
+    laying_ = true;
+    std::vector<int> widths = base_;
+    std::vector<bool> chosen(widths.size(), false);
+    int used = 0;
+    long long stretchBase = 0;
+    for (std::size_t i = 0; i < widths.size(); ++i) {
+      const long long stored = settings_.readInt(section_, PositionName(static_cast<int>(i)), 0);
+      if (stored > 0) {
+        widths[i] = static_cast<int>(std::min<long long>(stored, kWidestColumn));
+        chosen[i] = true;
+      } else if (stretch_[i]) {
+        stretchBase += widths[i];
+      }
+      used += widths[i];
+    }
+    const int spare = viewport_->width() - used;
+    if (spare > 0 && stretchBase > 0) {
+      int given = 0;
+      int last = -1;
+      for (std::size_t i = 0; i < widths.size(); ++i) {
+        if (!stretch_[i] || chosen[i]) continue;
+        const int extra = static_cast<int>(spare * static_cast<long long>(base_[i]) / stretchBase);
+        widths[i] += extra;
+        given += extra;
+        last = static_cast<int>(i);
+      }
+      // What the division left over goes to the last of them.
+      if (last >= 0) widths[static_cast<std::size_t>(last)] += spare - given;
+    }
+    for (std::size_t i = 0; i < widths.size(); ++i) table_->setColumnWidth(static_cast<int>(i), widths[i]);
+    laying_ = false;
+  }
+
+  QTableView* table_;
+  QWidget* viewport_ = nullptr;
+  store::Settings& settings_;
+  std::string section_;
+  std::vector<int> base_;
+  std::vector<bool> stretch_;
+  bool laying_ = false;
+};
+
+void SizeColumns(QTableView* table, const ReportTableModel* model, reports::ColumnSet columns,
+                 store::Settings& settings, const std::string& list) {
+  new ColumnSizer(table, model, columns, settings, "ReportColumns " + list);
 }
 
 QTableView* MakeTable(QWidget* parent, ReportTableModel* model) {
@@ -288,7 +377,7 @@ JournalWindow::JournalWindow(GuiContext& context, reports::Journal& journal, QWi
   model_->setJournal(&journal);
   table_ = MakeTable(this, model_);
   table_->setObjectName(QStringLiteral("journalList"));
-  SizeColumns(table_, model_, journal.columns());
+  SizeColumns(table_, model_, journal.columns(), context_.settings, "Journal " + journal.windowTitle());
 
   // The commands, each on the toolbar, in the list's context menu and on
   // its key.
@@ -467,7 +556,7 @@ ReportWindow::ReportWindow(GuiContext& context, std::unique_ptr<reports::Report>
   model_ = new ReportTableModel(this);
   model_->setReport(report_.get());
   table_ = MakeTable(this, model_);
-  SizeColumns(table_, model_, report_->columns());
+  SizeColumns(table_, model_, report_->columns(), context_.settings, report_->title());
   connect(table_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) { drillDown(index.row()); });
   table_->installEventFilter(new EnterFilter(table_, [this](int row) { drillDown(row); }));
 
